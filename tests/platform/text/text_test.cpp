@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/fixed.h"
+
+namespace tmb {
+namespace {
+
+TEST(Text, AssignmentPadsAndCuts) {
+  Text<5> t = "AB";
+  EXPECT_EQ(t.view(), "AB   ");
+  t = "ABCDEFG";
+  EXPECT_EQ(t.view(), "ABCDE");
+  Text<3> s = t;
+  EXPECT_EQ(s.view(), "ABC");
+}
+
+TEST(Text, ComparisonIgnoresTrailingBlanks) {
+  struct Case { std::string_view a, b; int sign; };
+  const Case cases[] = {
+      {"AB", "AB   ", 0}, {"", "   ", 0}, {"AB", "ABC", -1}, {"B", "AB", 1},
+      {"AB\x01", "AB", -1}, {" A", "A", -1}, {"\xE9", "z", 1},  // bytes compare unsigned
+  };
+  for (const auto& c : cases) {
+    const int r = compare_text(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ((compare_text(c.b, c.a) > 0) - (compare_text(c.b, c.a) < 0), -c.sign);
+  }
+  EXPECT_TRUE(Text<4>("12") == Text<6>("12    "));
+}
+
+TEST(Text, UpperChangesOnlyAToZ) {
+  EXPECT_EQ(upper("abz AZ 09 \xE9\xFC{}"), "ABZ AZ 09 \xE9\xFC{}");
+}
+
+TEST(Text, TextToNumber) {
+  struct Case { std::string_view in; int32_t out; };
+  const Case cases[] = {
+      {" 12 ", 12}, {"12  ", 12}, {"  -7x", -7}, {"+5", 5}, {"", 0}, {"    ", 0},
+      {"A12", 0}, {"1 2", 1}, {"- 3", 0}, {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1}, {"007", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_to_number(c.in), c.out) << '"' << c.in << '"';
+}
+
+TEST(Num32, StoredLittleEndianSigned) {
+  Num32 n = -2;
+  EXPECT_EQ(n.b[0], 0xFE);
+  EXPECT_EQ(n.b[3], 0xFF);
+  n = 0x01020304;
+  EXPECT_EQ(n.b[0], 0x04);
+  EXPECT_EQ(n.b[3], 0x01);
+  EXPECT_EQ(int32_t(n), 0x01020304);
+}
+
+}  // namespace
+}  // namespace tmb
