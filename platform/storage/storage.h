@@ -1,0 +1,68 @@
+// The only door to the operating system's files. Production uses the real file system;
+// tests use an in-memory store and a fault-injecting wrapper (fail the Nth call once or for
+// good; drop what was not synced, as a power cut does).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tmb::storage {
+
+enum class Errc : uint8_t {
+  kOk = 0,
+  kNotFound,      // the file does not exist
+  kPathNotFound,  // a directory on the way does not exist
+  kAccessDenied,
+  kReadOnly,      // the file has no write permission bit
+  kNoSpace,       // disk full
+  kIo,            // any other failure of the system call
+};
+
+struct Status {
+  Errc code = Errc::kOk;
+  std::string path;    // the file the failure concerns
+  std::string detail;  // what the system said, for logs and tests; never shown as an error text
+  bool ok() const { return code == Errc::kOk; }
+  static Status Ok() { return {}; }
+};
+
+class RandomFile {
+ public:
+  virtual ~RandomFile() = default;
+  // Reads up to out.size() bytes at offset; *got is how many were there (short at the end).
+  virtual Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) = 0;
+  // Writes all of data at offset, extending the file as needed.
+  virtual Status write(uint64_t offset, std::span<const uint8_t> data) = 0;
+  virtual Status size(uint64_t* out) = 0;
+  virtual Status truncate(uint64_t length) = 0;
+  // Makes everything written so far durable.
+  virtual Status sync() = 0;
+};
+
+enum class OpenMode : uint8_t {
+  kExisting,   // read and write; kNotFound when missing; kReadOnly when not writable
+  kReadOnly,   // read only
+  kCreate,     // create empty (truncating one that exists), read and write
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  virtual Status open(const std::string& path, OpenMode mode, std::unique_ptr<RandomFile>* out) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  // True when the file exists and has no write permission bit (tested on the mode bits, so
+  // that it holds for root too).
+  virtual bool is_read_only(const std::string& path) = 0;
+};
+
+// The real file system. Relative paths are taken in the process's current directory; every
+// path component is matched against the directory's entries ignoring case (an exact match
+// first), and files created get the name as given.
+Storage& system_storage();
+
+}  // namespace tmb::storage
