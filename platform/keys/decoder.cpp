@@ -159,7 +159,7 @@ constexpr size_t kMaxSequence = 64;
 
 void KeyDecoder::add_sequence(std::string_view bytes, int key) {
   if (bytes.size() < 2 || bytes[0] != kEscByte) return;
-  sequences_.insert_or_assign(std::string(bytes), key);
+  sequences_.insert_or_assign(std::string(bytes), unmodified(key));
 }
 
 KeyDecoder::Step KeyDecoder::escape_step() const {

@@ -19,7 +19,8 @@ class KeyDecoder {
   explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
   // A sequence the terminal's description names, taken before the built-in rules. Sequences
-  // that do not start with Esc or are shorter than two bytes are ignored.
+  // that do not start with Esc or are shorter than two bytes are ignored. F2 and F3 stand
+  // for Ctrl-Enter and Ctrl-Esc here as everywhere.
   void add_sequence(std::string_view bytes, int key);
 
   void feed(std::string_view bytes) { pending_.append(bytes); }

@@ -207,10 +207,13 @@ TEST(KeyDecoder, TerminalSequencesComeFirst) {
   d.add_sequence("\x1bOw", kNone);   // and may name keys to ignore
   d.add_sequence("\x1b[11;5~~", kCtrlHome);
   d.add_sequence("x", kEsc);         // not a sequence: ignored
+  d.add_sequence("\x1b[2^", kF(2));
+  d.add_sequence("\x1b[3^", kF(3));
   EXPECT_EQ(names(decode(d, "\x1b[5^")), "C-PgUp");
   EXPECT_EQ(names(decode(d, "\x1b[A")), "Down");
   EXPECT_EQ(names(decode(d, "\x1bOwq")), "q");
   EXPECT_EQ(names(decode(d, "x")), "x");
+  EXPECT_EQ(names(decode(d, "\x1b[2^\x1b[3^")), "C-Enter C-Esc");
   // A built-in sequence that starts a longer named one waits for the rest.
   d.feed("\x1b[11;5~");
   EXPECT_EQ(key_name(d.next(0)), "None");
