@@ -9,23 +9,6 @@ namespace tmb::terminal {
 
 namespace {
 
-struct Named {
-  int code;
-  std::string_view name;
-};
-
-constexpr Named kNamed[] = {
-    {keys::kEsc, "Esc"},          {keys::kEnter, "Enter"},       {keys::kBackspace, "Backspace"},
-    {keys::kTab, "Tab"},          {keys::kShiftTab, "S-Tab"},    {keys::kHome, "Home"},
-    {keys::kUp, "Up"},            {keys::kPgUp, "PgUp"},         {keys::kLeft, "Left"},
-    {keys::kRight, "Right"},      {keys::kEnd, "End"},           {keys::kDown, "Down"},
-    {keys::kPgDn, "PgDn"},        {keys::kIns, "Ins"},           {keys::kDel, "Del"},
-    {keys::kCtrlLeft, "C-Left"},  {keys::kCtrlRight, "C-Right"}, {keys::kCtrlHome, "C-Home"},
-    {keys::kCtrlEnd, "C-End"},    {keys::kCtrlEsc, "C-Esc"},     {keys::kCtrlEnter, "C-Enter"},
-    {keys::kCtrlPgUp, "C-PgUp"},  {keys::kCtrlPgDn, "C-PgDn"},   {keys::kCtrlQ, "C-Q"},
-    {keys::kResize, "Resize"},    {' ', "Space"},
-};
-
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -41,43 +24,6 @@ void append_utf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string key_name(int code) {
-  for (const Named& n : kNamed)
-    if (n.code == code) return std::string(n.name);
-  if (code >= keys::kF1 && code < keys::kF1 + 12) return "F" + std::to_string(code - keys::kF1 + 1);
-  if (code >= keys::kShiftF1 && code < keys::kShiftF1 + 12)
-    return "S-F" + std::to_string(code - keys::kShiftF1 + 1);
-  if (keys::is_printable(code)) return std::string(1, static_cast<char>(code));
-  return "#" + std::to_string(code);
-}
-
-int key_from_name(std::string_view name) {
-  for (const Named& n : kNamed)
-    if (n.name == name) return n.code;
-  auto function_key = [](std::string_view digits, int base) {
-    if (digits.empty() || digits.size() > 2) return -1;
-    int n = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return -1;
-      n = n * 10 + (c - '0');
-    }
-    return (n >= 1 && n <= 12) ? base + n - 1 : -1;
-  };
-  if (name.starts_with("S-F")) return function_key(name.substr(3), keys::kShiftF1);
-  if (name.size() > 1 && name[0] == 'F') return function_key(name.substr(1), keys::kF1);
-  if (name.size() == 1 && keys::is_printable(static_cast<unsigned char>(name[0])))
-    return static_cast<unsigned char>(name[0]);
-  if (name.starts_with("#")) {
-    int n = 0;
-    for (char c : name.substr(1)) {
-      if (c < '0' || c > '9') return -1;
-      n = n * 10 + (c - '0');
-    }
-    return n;
-  }
-  return -1;
-}
-
 ScriptedTerminal& ScriptedTerminal::press(std::initializer_list<std::string_view> names) {
   for (std::string_view n : names) press(n);
   return *this;
@@ -85,7 +31,7 @@ ScriptedTerminal& ScriptedTerminal::press(std::initializer_list<std::string_view
 
 ScriptedTerminal& ScriptedTerminal::press(std::string_view name) {
   const int code = key_from_name(name);
-  if (code < 0) throw std::invalid_argument("unknown key name: " + std::string(name));
+  if (code == keys::kNone) throw std::invalid_argument("unknown key name: " + std::string(name));
   return press_code(code);
 }
 

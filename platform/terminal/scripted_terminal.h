@@ -13,15 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys/key_names.h"
 #include "platform/terminal/terminal.h"
 
 namespace tmb::terminal {
 
-// "C-Enter", "PgDn", "S-Tab", "F1", "S-F1", "Esc", ... for named keys; a printable key is
-// its own character ("a"), the blank is "Space"; anything else "#<code>".
-std::string key_name(int code);
-// The code of a key name as key_name() gives it; -1 for a name it does not know.
-int key_from_name(std::string_view name);
+using keys::key_from_name;
+using keys::key_name;
 
 struct ScriptExhausted : std::exception {
   const char* what() const noexcept override { return "the scripted keys ran out"; }
@@ -29,7 +27,7 @@ struct ScriptExhausted : std::exception {
 
 class ScriptedTerminal : public Terminal {
  public:
-  // Queue keys by name: press({"Down", "Enter"}).
+  // Queue keys by name (keys::key_name spelling): press({"Down", "Enter"}).
   ScriptedTerminal& press(std::initializer_list<std::string_view> names);
   ScriptedTerminal& press(std::string_view name);
   ScriptedTerminal& press_code(int code);
