@@ -62,7 +62,7 @@ struct KeyFileLayout {
 struct KeyFileOptions {
   uint32_t page_size = 4096;              // at create; a power of two, 256..65536
   std::size_t cache_bytes = 4u << 20;     // pages kept in memory
-  std::size_t build_budget = 24u << 20;   // memory of one Builder for sorting
+  std::size_t build_budget = 16u << 20;   // memory of one Builder for sorting
 };
 
 class KeyFile;
@@ -134,7 +134,7 @@ class KeyFile {
   KeyStatus next(Cursor* cursor);
   KeyStatus prev(Cursor* cursor);
 
-  // Only one builder at a time; other calls on the file wait until it has finished.
+  // The old contents stay as they are until the builder finishes. One builder at a time.
   KeyStatus start_build(std::unique_ptr<Builder>* out);
 
   KeyStatus flush();  // dirty pages to the operating system, no fsync

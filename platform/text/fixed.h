@@ -51,6 +51,19 @@ inline uint64_t get_u64(const uint8_t* p) {
 }
 inline int32_t get_i32(const uint8_t* p) { return static_cast<int32_t>(get_u32(p)); }
 
+// Big-endian, for bytes that must order with memcmp as the number orders.
+inline void put_u32_be(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
+inline uint32_t get_u32_be(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline uint64_t get_u64_be(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
 // Text of N characters, blank-padded; assignment pads or cuts. Layout is exactly N bytes, so
 // a record struct made of these is the record's stored bytes.
 template <std::size_t N>

@@ -1,0 +1,68 @@
+// A bounded cache of one key file's pages. Pages read from the file are verified before the
+// tree sees them; pages changed in memory reach the file at flush() or when evicted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/records/key_file.h"
+#include "platform/storage/storage.h"
+
+namespace tmb::records::btree {
+
+KeyStatus io_error(const storage::Status& io, const std::string& path);
+KeyStatus damaged(const std::string& path, std::string detail);
+
+class PageCache {
+ public:
+  struct Frame {
+    uint32_t page = 0;
+    bool dirty = false;
+    std::unique_ptr<uint8_t[]> data;
+    std::list<Frame*>::iterator lru;
+  };
+  // Says what is wrong with a page just read, or nullptr when it can be used.
+  using Verifier = std::function<const char*(uint32_t page, const uint8_t* data)>;
+
+  PageCache(storage::RandomFile* file, std::string path, uint32_t page_size,
+            std::size_t capacity_bytes, Verifier verifier);
+
+  // The page, read and verified when it is not in memory. Frames stay valid until trim() or
+  // discard(), so an operation may hold several.
+  KeyStatus get(uint32_t page, Frame** out);
+  // A page whose old bytes do not matter (just allocated): zeroed, dirty, not read.
+  Frame* fresh(uint32_t page);
+  void mark_dirty(Frame* f) {
+    if (!f->dirty) {
+      f->dirty = true;
+      dirty_.push_back(f);
+    }
+  }
+  void forget(uint32_t page);  // drops the page without writing it
+
+  KeyStatus flush();  // every dirty page to the file, sealed
+  KeyStatus trim();   // evicts least recently used pages down to the capacity
+  void discard();     // drops every page unwritten
+  uint32_t page_size() const { return page_size_; }
+
+ private:
+  KeyStatus write(Frame* f);
+  Frame* insert(uint32_t page);
+
+  storage::RandomFile* file_;
+  std::string path_;
+  uint32_t page_size_;
+  std::size_t capacity_pages_;
+  Verifier verifier_;
+  std::unordered_map<uint32_t, std::unique_ptr<Frame>> frames_;
+  std::list<Frame*> lru_;  // most recent first
+  std::vector<Frame*> dirty_;
+};
+
+}  // namespace tmb::records::btree

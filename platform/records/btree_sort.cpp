@@ -1,0 +1,163 @@
+#include "platform/records/btree_sort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+
+#include "platform/records/btree_cache.h"
+#include "platform/text/fixed.h"
+
+namespace tmb::records::btree {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 1u << 20;
+constexpr std::size_t kWriteBytes = 1u << 20;
+
+uint64_t prefix_of(const uint8_t* e, uint32_t length) {
+  if (length >= 8) return get_u64_be(e);
+  uint8_t b[8] = {};
+  std::memcpy(b, e, length);
+  return get_u64_be(b);
+}
+
+}  // namespace
+
+EntrySorter::EntrySorter(storage::Storage& storage, std::string temp_path, uint32_t entry_length,
+                         std::size_t budget)
+    : storage_(storage), temp_path_(std::move(temp_path)), entry_(entry_length), budget_(budget) {
+  capacity_ = std::max<std::size_t>(budget_ / (entry_ + sizeof(Slot)), 16);
+  chunk_entries_ = std::clamp<std::size_t>(kChunkBytes / entry_, 1, capacity_);
+}
+
+EntrySorter::~EntrySorter() {
+  if (temp_) {
+    temp_.reset();
+    storage_.remove(temp_path_);
+  }
+}
+
+KeyStatus EntrySorter::add(const uint8_t* entry) {
+  if (held_ == capacity_) {
+    KeyStatus s = spill();
+    if (!s.ok()) return s;
+  }
+  std::size_t chunk = held_ / chunk_entries_;
+  if (chunk == chunks_.size()) {
+    chunks_.push_back(std::make_unique<uint8_t[]>(chunk_entries_ * entry_));
+  }
+  std::memcpy(chunks_[chunk].get() + (held_ % chunk_entries_) * entry_, entry, entry_);
+  ++held_;
+  return KeyStatus::Ok();
+}
+
+void EntrySorter::sort_buffer() {
+  order_.clear();
+  order_.reserve(held_);
+  for (std::size_t i = 0; i < held_; ++i) {
+    const uint8_t* e = chunks_[i / chunk_entries_].get() + (i % chunk_entries_) * entry_;
+    order_.push_back({prefix_of(e, entry_), e});
+  }
+  const uint32_t len = entry_;
+  std::sort(order_.begin(), order_.end(), [len](const Slot& a, const Slot& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return len > 8 && std::memcmp(a.entry + 8, b.entry + 8, len - 8) < 0;
+  });
+}
+
+KeyStatus EntrySorter::spill() {
+  if (!temp_) {
+    storage::Status st = storage_.open(temp_path_, storage::OpenMode::kCreate, &temp_);
+    if (!st.ok()) return io_error(st, temp_path_);
+  }
+  sort_buffer();
+  Run run{temp_size_, held_};
+  std::vector<uint8_t> out;
+  out.reserve(kWriteBytes + entry_);
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    out.insert(out.end(), order_[i].entry, order_[i].entry + entry_);
+    if (out.size() >= kWriteBytes || i + 1 == order_.size()) {
+      storage::Status st = temp_->write(temp_size_, out);
+      if (!st.ok()) return io_error(st, temp_path_);
+      temp_size_ += out.size();
+      out.clear();
+    }
+  }
+  runs_.push_back(run);
+  held_ = 0;
+  order_.clear();
+  return KeyStatus::Ok();
+}
+
+KeyStatus EntrySorter::finish(const std::function<KeyStatus(const uint8_t*)>& emit) {
+  if (runs_.empty()) {
+    sort_buffer();
+    for (const Slot& s : order_) {
+      KeyStatus st = emit(s.entry);
+      if (!st.ok()) return st;
+    }
+    return KeyStatus::Ok();
+  }
+  if (held_ > 0) {
+    KeyStatus s = spill();
+    if (!s.ok()) return s;
+  }
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  order_.shrink_to_fit();
+  return merge(emit);
+}
+
+KeyStatus EntrySorter::merge(const std::function<KeyStatus(const uint8_t*)>& emit) {
+  struct Reader {
+    uint64_t next;  // file offset of the next block
+    uint64_t left;  // entries not yet read into the block
+    std::vector<uint8_t> block;
+    std::size_t pos = 0, have = 0;  // entries
+  };
+  const std::size_t block_entries =
+      std::max<std::size_t>(budget_ / runs_.size() / entry_, 64);
+  std::vector<Reader> readers(runs_.size());
+  auto refill = [&](Reader& r) -> KeyStatus {
+    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(r.left, block_entries));
+    r.block.resize(n * entry_);
+    std::size_t got = 0;
+    storage::Status st = temp_->read(r.next, r.block, &got);
+    if (!st.ok()) return io_error(st, temp_path_);
+    if (got != r.block.size()) return damaged(temp_path_, "sort run cut short");
+    r.next += got;
+    r.left -= n;
+    r.pos = 0;
+    r.have = n;
+    return KeyStatus::Ok();
+  };
+  const uint32_t len = entry_;
+  auto current = [&](std::size_t i) { return readers[i].block.data() + readers[i].pos * len; };
+  auto later = [&](std::size_t a, std::size_t b) {
+    return std::memcmp(current(a), current(b), len) > 0;
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heap(later);
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    readers[i].next = runs_[i].offset;
+    readers[i].left = runs_[i].count;
+    KeyStatus s = refill(readers[i]);
+    if (!s.ok()) return s;
+    if (readers[i].have > 0) heap.push(i);
+  }
+  while (!heap.empty()) {
+    std::size_t i = heap.top();
+    heap.pop();
+    KeyStatus s = emit(current(i));
+    if (!s.ok()) return s;
+    Reader& r = readers[i];
+    if (++r.pos == r.have) {
+      if (r.left == 0) continue;
+      s = refill(r);
+      if (!s.ok()) return s;
+    }
+    heap.push(i);
+  }
+  return KeyStatus::Ok();
+}
+
+}  // namespace tmb::records::btree

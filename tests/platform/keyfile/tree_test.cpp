@@ -1,0 +1,243 @@
+// The tree against a std::set model: random inserts, erases, seeks and steps compared at
+// every step, over page sizes, value lengths and numbers of distinct values.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/platform/keyfile/support.h"
+
+namespace tmb::records::testing {
+namespace {
+
+struct TreeCase {
+  uint32_t page_size;
+  uint16_t value_length;
+  uint32_t distinct;  // values drawn from 0..distinct-1: few values give many duplicates
+  uint32_t steps;
+};
+
+std::string name_of(const TreeCase& c) {
+  return "page" + std::to_string(c.page_size) + "_len" + std::to_string(c.value_length) +
+         "_values" + std::to_string(c.distinct);
+}
+
+class TreeModel : public ::testing::TestWithParam<TreeCase> {
+ protected:
+  void SetUp() override {
+    const TreeCase& c = GetParam();
+    options_.page_size = c.page_size;
+    options_.cache_bytes = 8 * c.page_size;  // small: pages are evicted and read back
+    layout_ = layout_of(c.value_length, true);
+    KeyStatus s = KeyFile::create(fs_, "T.K01", layout_, &kf_, options_);
+    ASSERT_TRUE(s.ok()) << s.detail;
+  }
+
+  void reopen() {
+    ASSERT_TRUE(kf_->close().ok());
+    kf_.reset();
+    KeyStatus s = KeyFile::open(fs_, "T.K01", layout_, &kf_, options_);
+    ASSERT_TRUE(s.ok()) << s.detail;
+    ASSERT_FALSE(kf_->opened_dirty());
+  }
+
+  // Where the model says next / prev from `from` lead.
+  Model::const_iterator model_next(const Entry& from) const { return model_.upper_bound(from); }
+  Model::const_iterator model_prev(const Entry& from) const {
+    auto it = model_.lower_bound(from);
+    return it == model_.begin() ? model_.end() : std::prev(it);
+  }
+
+  MemStorage fs_;
+  KeyFileOptions options_;
+  KeyFileLayout layout_;
+  std::unique_ptr<KeyFile> kf_;
+  Model model_;
+};
+
+TEST_P(TreeModel, RandomOperationsMatchTheModel) {
+  const TreeCase& c = GetParam();
+  std::mt19937 rng(c.page_size * 131 + c.value_length * 7 + c.distinct);
+  auto pick_value = [&] { return value_of(rng() % c.distinct, c.value_length); };
+  auto pick_recno = [&] { return 1 + rng() % 5000; };
+  Cursor cur;
+  Entry cur_entry;
+  // Grow for the first half, shrink to (almost) nothing in the second.
+  for (uint32_t step = 0; step < c.steps; ++step) {
+    bool growing = step < c.steps / 2;
+    uint32_t op = rng() % 100;
+    if (op < (growing ? 45u : 15u)) {
+      Entry e{pick_value(), pick_recno()};
+      SCOPED_TRACE("step " + std::to_string(step) + " insert " + show(e));
+      KeyStatus s = kf_->insert(bytes_of(e.first), e.second);
+      bool fresh = model_.insert(e).second;
+      ASSERT_EQ(s.code, fresh ? KeyError::kOk : KeyError::kExists) << s.detail;
+    } else if (op < (growing ? 60u : 75u)) {
+      Entry e;
+      if (!model_.empty() && rng() % 4 != 0) {
+        auto it = model_.lower_bound({pick_value(), 0});
+        if (it == model_.end()) it = model_.begin();
+        e = *it;
+      } else {
+        e = {pick_value(), pick_recno()};
+      }
+      SCOPED_TRACE("step " + std::to_string(step) + " erase " + show(e));
+      KeyStatus s = kf_->erase(bytes_of(e.first), e.second);
+      bool had = model_.erase(e) == 1;
+      ASSERT_EQ(s.code, had ? KeyError::kOk : KeyError::kNotFound) << s.detail;
+    } else if (op < 75) {
+      Entry e{pick_value(), rng() % 3 == 0 ? 0 : pick_recno()};
+      SCOPED_TRACE("step " + std::to_string(step) + " seek " + show(e));
+      ASSERT_TRUE(kf_->seek_ge(bytes_of(e.first), e.second, &cur).ok());
+      auto it = model_.lower_bound(e);
+      ASSERT_EQ(show(cur), show(it, model_));
+      if (cur.valid()) cur_entry = *it;
+    } else if (op < 88) {
+      if (!cur.valid()) continue;
+      SCOPED_TRACE("step " + std::to_string(step) + " next from " + show(cur_entry));
+      auto it = model_next(cur_entry);
+      ASSERT_TRUE(kf_->next(&cur).ok());
+      ASSERT_EQ(show(cur), show(it, model_));
+      if (cur.valid()) cur_entry = *it;
+    } else if (op < 98) {
+      if (!cur.valid()) continue;
+      SCOPED_TRACE("step " + std::to_string(step) + " prev from " + show(cur_entry));
+      auto it = model_prev(cur_entry);
+      ASSERT_TRUE(kf_->prev(&cur).ok());
+      ASSERT_EQ(show(cur), show(it, model_));
+      if (cur.valid()) cur_entry = *it;
+    } else {
+      std::string v = pick_value();
+      uint32_t except = rng() % 2 == 0 ? 0 : pick_recno();
+      SCOPED_TRACE("step " + std::to_string(step) + " find " + hex(v) + " except " +
+                   std::to_string(except));
+      uint32_t got = 99;
+      ASSERT_TRUE(kf_->find_value(bytes_of(v), except, &got).ok());
+      auto it = model_.lower_bound({v, 0});
+      if (it != model_.end() && it->first == v && it->second == except) ++it;
+      uint32_t want = (it != model_.end() && it->first == v) ? it->second : 0;
+      ASSERT_EQ(got, want);
+    }
+    if (step % 997 == 0) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      expect_same(*kf_, model_);
+    }
+  }
+  expect_same(*kf_, model_);
+  reopen();
+  expect_same(*kf_, model_);
+}
+
+// Erasing everything frees every page for reuse and brings the tree back to one leaf.
+TEST_P(TreeModel, EmptiedTreeReusesItsPages) {
+  const TreeCase& c = GetParam();
+  std::mt19937 rng(c.page_size + c.value_length);
+  std::vector<Entry> all;
+  for (uint32_t i = 0; i < c.steps / 4; ++i) {
+    Entry e{value_of(rng() % c.distinct, c.value_length), i + 1};
+    ASSERT_TRUE(kf_->insert(bytes_of(e.first), e.second).ok()) << show(e);
+    all.push_back(e);
+  }
+  ASSERT_TRUE(kf_->flush().ok());
+  const std::size_t grown = fs_.bytes("T.K01").size();
+  for (int round = 0; round < 2; ++round) {
+    std::shuffle(all.begin(), all.end(), rng);
+    for (const Entry& e : all) {
+      KeyStatus s = kf_->erase(bytes_of(e.first), e.second);
+      ASSERT_TRUE(s.ok()) << show(e) << " " << s.detail;
+    }
+    expect_same(*kf_, {});
+    for (const Entry& e : all) ASSERT_TRUE(kf_->insert(bytes_of(e.first), e.second).ok());
+  }
+  ASSERT_TRUE(kf_->flush().ok());
+  // Freed pages were taken again rather than the file growing each round.
+  EXPECT_LE(fs_.bytes("T.K01").size(), grown + grown / 2);
+  expect_same(*kf_, Model(all.begin(), all.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TreeModel,
+    ::testing::Values(TreeCase{256, 1, 200, 6000}, TreeCase{256, 8, 3, 6000},
+                      TreeCase{256, 8, 100000, 6000}, TreeCase{256, 39, 40, 4000},
+                      TreeCase{512, 39, 1000000, 4000}, TreeCase{1024, 200, 7, 3000},
+                      TreeCase{4096, 39, 500, 20000}, TreeCase{4096, 200, 100000, 6000}),
+    [](const ::testing::TestParamInfo<TreeCase>& i) { return name_of(i.param); });
+
+// After a change, a cursor continues from where its entry stood.
+TEST(TreeCursor, StepsFromAnErasedEntryGoToItsNeighbours) {
+  MemStorage fs;
+  std::unique_ptr<KeyFile> kf;
+  KeyFileOptions o;
+  o.page_size = 256;
+  ASSERT_TRUE(KeyFile::create(fs, "C.K01", layout_of(8, true), &kf, o).ok());
+  for (uint32_t r = 1; r <= 300; ++r) {
+    ASSERT_TRUE(kf->insert(bytes_of(value_of(r / 10, 8)), r).ok());
+  }
+  std::set<uint32_t> erased;
+  for (uint32_t gone : {5u, 9u, 10u, 150u, 299u, 300u}) {
+    SCOPED_TRACE("record " + std::to_string(gone));
+    std::string v = value_of(gone / 10, 8);
+    Cursor at, back;
+    ASSERT_TRUE(kf->seek_ge(bytes_of(v), gone, &at).ok());
+    ASSERT_EQ(at.recno(), gone);
+    back = at;
+    ASSERT_TRUE(kf->erase(bytes_of(v), gone).ok());
+    erased.insert(gone);
+    ASSERT_TRUE(kf->next(&at).ok());
+    if (gone == 300) {
+      EXPECT_FALSE(at.valid());
+    } else {
+      EXPECT_EQ(at.recno(), gone + 1);
+    }
+    ASSERT_TRUE(kf->prev(&back).ok());
+    uint32_t before = gone - 1;
+    while (erased.count(before)) --before;
+    EXPECT_EQ(back.recno(), before);
+    // Seeking the erased entry itself lands on the first after where it stood.
+    Cursor again;
+    ASSERT_TRUE(kf->seek_ge(bytes_of(v), gone, &again).ok());
+    EXPECT_EQ(show(again), show(at));
+  }
+}
+
+TEST(TreeCursor, EmptyTreeHasNoEntries) {
+  MemStorage fs;
+  std::unique_ptr<KeyFile> kf;
+  ASSERT_TRUE(KeyFile::create(fs, "E.K01", layout_of(4, false), &kf).ok());
+  Cursor c;
+  ASSERT_TRUE(kf->first(&c).ok());
+  EXPECT_FALSE(c.valid());
+  ASSERT_TRUE(kf->last(&c).ok());
+  EXPECT_FALSE(c.valid());
+  ASSERT_TRUE(kf->seek_ge(bytes_of(value_of(0, 4)), 0, &c).ok());
+  EXPECT_FALSE(c.valid());
+  ASSERT_TRUE(kf->next(&c).ok());
+  EXPECT_FALSE(c.valid());
+  uint32_t r = 7;
+  ASSERT_TRUE(kf->find_value(bytes_of(value_of(0, 4)), 0, &r).ok());
+  EXPECT_EQ(r, 0u);
+  EXPECT_EQ(kf->erase(bytes_of(value_of(0, 4)), 1).code, KeyError::kNotFound);
+}
+
+TEST(TreeArguments, WrongValueLengthIsRefused) {
+  MemStorage fs;
+  std::unique_ptr<KeyFile> kf;
+  ASSERT_TRUE(KeyFile::create(fs, "A.K01", layout_of(8, false), &kf).ok());
+  std::string shorter(7, 'x');
+  Cursor c;
+  EXPECT_EQ(kf->insert(bytes_of(shorter), 1).code, KeyError::kLayout);
+  EXPECT_EQ(kf->seek_ge(bytes_of(shorter), 1, &c).code, KeyError::kLayout);
+  EXPECT_EQ(kf->entry_count(), 0u);
+}
+
+TEST(TreeArguments, KeyTooLongForThePageIsRefused) {
+  MemStorage fs;
+  std::unique_ptr<KeyFile> kf;
+  KeyFileOptions o;
+  o.page_size = 256;
+  EXPECT_EQ(KeyFile::create(fs, "L.K01", layout_of(200, false), &kf, o).code, KeyError::kLayout);
+  o.page_size = 1000;
+  EXPECT_EQ(KeyFile::create(fs, "L.K01", layout_of(8, false), &kf, o).code, KeyError::kLayout);
+}
+
+}  // namespace
+}  // namespace tmb::records::testing
