@@ -1,6 +1,7 @@
 #include "platform/forms/runtime.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include "platform/forms/window.h"
@@ -46,7 +47,9 @@ void Runtime::close(Window* w) {
     display_.pop_window();
     windows_.pop_back();
   }
-  present();
+  // While unwinding, the terminal keeps what it last showed: that is what the user saw when
+  // the program stopped.
+  if (std::uncaught_exceptions() == 0) present();
 }
 
 int Runtime::read_key() {
