@@ -30,7 +30,9 @@ EntrySorter::EntrySorter(storage::Storage& storage, std::string temp_path, uint3
   chunk_entries_ = std::clamp<std::size_t>(kChunkBytes / entry_, 1, capacity_);
 }
 
-EntrySorter::~EntrySorter() {
+EntrySorter::~EntrySorter() { drop_temp(); }
+
+void EntrySorter::drop_temp() {
   if (temp_) {
     temp_.reset();
     storage_.remove(temp_path_);
@@ -105,7 +107,9 @@ KeyStatus EntrySorter::finish(const std::function<KeyStatus(const uint8_t*)>& em
   chunks_.clear();
   chunks_.shrink_to_fit();
   order_.shrink_to_fit();
-  return merge(emit);
+  KeyStatus s = merge(emit);
+  drop_temp();
+  return s;
 }
 
 KeyStatus EntrySorter::merge(const std::function<KeyStatus(const uint8_t*)>& emit) {

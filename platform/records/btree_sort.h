@@ -34,6 +34,7 @@ class EntrySorter {
     uint64_t count;
   };
   void sort_buffer();
+  void drop_temp();
   KeyStatus spill();
   KeyStatus merge(const std::function<KeyStatus(const uint8_t*)>& emit);
 
