@@ -270,6 +270,7 @@ CursesTerminal::CursesTerminal() {
     ::sigaction(kHandled[i], &action, &g_previous_actions[i]);
   }
 
+  write_all(kOutFd, kExtendedKeysOn.data(), kExtendedKeysOn.size());
   s->screen = ::newterm(nullptr, stdout, stdin);
   if (s->screen == nullptr) {
     for (size_t i = 0; i < std::size(kHandled); ++i)
@@ -277,6 +278,7 @@ CursesTerminal::CursesTerminal() {
     ::close(g_resize_pipe[0]);
     ::close(g_resize_pipe[1]);
     g_resize_pipe[0] = g_resize_pipe[1] = -1;
+    write_all(kOutFd, kExtendedKeysOff.data(), kExtendedKeysOff.size());
     throw std::runtime_error("unknown terminal type");
   }
   ::raw();
@@ -305,7 +307,6 @@ CursesTerminal::CursesTerminal() {
   static std::atomic<bool> exit_hook{false};
   if (!exit_hook.exchange(true)) std::atexit(restore_at_exit);
 
-  ::putp(std::string(kExtendedKeysOn).c_str());
   s->apply_size();
   state_ = std::move(s);
 }

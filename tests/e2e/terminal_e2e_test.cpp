@@ -28,12 +28,13 @@ class TerminalE2e : public ::testing::Test {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  std::unique_ptr<Tmux> start_demo(const Tmux::Env& env = {}) {
+  std::unique_ptr<Tmux> start_demo(const Tmux::Env& env = {},
+                                   const std::string& extended_keys = "always") {
     auto t = std::make_unique<Tmux>(
         Tmux::shell_script(shell_quote(TMB_TERM_DEMO_PATH) + " --pid-file " +
                                shell_quote(dir_.file("pid")),
                            dir_.path()),
-        dir_.path(), env);
+        dir_.path(), env, extended_keys);
     EXPECT_TRUE(t->wait_for_text("Keys: 0")) << t->dump();
     return t;
   }
@@ -101,6 +102,28 @@ TEST_F(TerminalE2e, KeysAsTheTerminalSendsThem) {
 
   t->keys({"F10"});
   expect_restored(*t, 0);
+}
+
+TEST_F(TerminalE2e, AsksForExtendedKeysAndGivesThemBack) {
+  // After the program, Ctrl-Enter sends an escape sequence only if extended keys are still
+  // on; otherwise it sends nothing and the first byte read is the x typed after it.
+  Tmux t(shell_quote(TMB_TERM_DEMO_PATH) +
+             "; stty raw -echo; head -c 1 | od -An -c; stty sane; echo first-byte-read;"
+             " exec sleep 600",
+         dir_.path(), {}, "on");
+  ASSERT_TRUE(t.wait_for_text("Keys: 0")) << t.dump();
+  t.keys({"C-Enter"});
+  ASSERT_TRUE(wait_for_count(t, 1)) << t.dump();
+  t.keys({"C-Escape"});
+  ASSERT_TRUE(wait_for_count(t, 2)) << t.dump();
+  EXPECT_EQ(history(t), "C-Enter C-Esc");
+  t.keys({"F10"});
+  ASSERT_TRUE(t.wait_until([&](const auto&) { return t.display("#{alternate_on}") == "0"; }));
+  t.keys({"C-Enter"});
+  t.type("x");
+  ASSERT_TRUE(t.wait_for_text("first-byte-read")) << t.dump();
+  EXPECT_FALSE(t.wait_for_text("033", 0)) << "extended keys still on\n" << t.dump();
+  EXPECT_TRUE(t.wait_for_text("   x", 0)) << t.dump();
 }
 
 TEST_F(TerminalE2e, ColoursAndBoxes) {

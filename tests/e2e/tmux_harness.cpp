@@ -136,14 +136,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-Tmux::Tmux(const std::string& command, const std::string& cwd, const Env& env)
+Tmux::Tmux(const std::string& command, const std::string& cwd, const Env& env,
+           const std::string& extended_keys)
     : socket_("tmb-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(g_servers++)) {
   std::string inner = "env TERM=tmux-256color LANG=C.UTF-8";
   for (const auto& [name, value] : env) inner += " " + shell_quote(name + "=" + value);
   inner += " sh -c " + shell_quote(command);
   int status = 0;
   run({"-f", "/dev/null", "start-server", ";",
-       "set-option", "-g", "extended-keys", "always", ";",
+       "set-option", "-g", "extended-keys", extended_keys, ";",
        "set-option", "-g", "escape-time", "10", ";",
        "set-option", "-g", "default-terminal", "tmux-256color", ";",
        "new-session", "-d", "-x", "80", "-y", "25", "-c", cwd, "-s", "main", inner},

@@ -54,8 +54,10 @@ class Tmux {
   using Env = std::vector<std::pair<std::string, std::string>>;
 
   // Starts `command` (run by sh) in the working directory `cwd` with TERM=tmux-256color,
-  // LANG=C.UTF-8 and `env` on top, tmux's extended keys always on and a short escape time.
-  explicit Tmux(const std::string& command, const std::string& cwd = ".", const Env& env = {});
+  // LANG=C.UTF-8 and `env` on top, and a short escape time. `extended_keys` is tmux's option
+  // of that name: "always", or "on" to send extended keys only to a program that asks.
+  explicit Tmux(const std::string& command, const std::string& cwd = ".", const Env& env = {},
+                const std::string& extended_keys = "always");
   ~Tmux();
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
