@@ -1,0 +1,800 @@
+#include "platform/records/file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+#include "platform/records/data_file.h"
+#include "platform/records/file_names.h"
+#include "platform/records/key_codec.h"
+#include "platform/records/memo_file.h"
+#include "platform/records/outcome.h"
+#include "platform/records/sync.h"
+
+namespace tmb::records {
+namespace {
+
+constexpr uint32_t kMaxRecno = std::numeric_limits<uint32_t>::max();
+
+std::set<File*>& registry() {
+  static std::set<File*> files;
+  return files;
+}
+
+bool same(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+struct File::Opened {
+  FileNames names;
+  std::unique_ptr<DataFile> data;
+  std::unique_ptr<MemoFile> memo;
+  std::vector<std::unique_ptr<KeyFile>> keys;
+};
+
+struct File::Point {
+  enum Kind { kUnpositioned, kBeforeFirst, kAfterLast, kAt };
+  Kind kind = kUnpositioned;
+  std::vector<uint8_t> value;
+  uint32_t lo = 0;  // NEXT reads the first entry >= (value, lo)
+  uint32_t hi = 0;  // PREVIOUS reads the last entry <= (value, hi)
+  // When set, the cursor names the entry (value, lo - 1) the position lies just after.
+  bool hinted = false;
+  Cursor cursor;
+
+  void at(std::span<const uint8_t> v, uint32_t recno) {
+    kind = kAt;
+    value.assign(v.begin(), v.end());
+    lo = recno + 1;
+    hi = recno - 1;
+    hinted = false;
+  }
+};
+
+const KeyDecl& Key::decl() const { return file_->decl().keys[index_]; }
+
+File::File(const FileDecl& decl, std::span<uint8_t> buffer, FileOptions options)
+    : decl_(decl),
+      buffer_(buffer),
+      options_(options),
+      storage_(options.storage != nullptr ? *options.storage : storage::system_storage()),
+      name_variable_(decl.name),
+      position_(std::make_unique<Point>()) {
+  if (buffer.size() < decl.buffer_size()) throw std::invalid_argument("record buffer too small for " + std::string(decl.name));
+  if (decl.keys.size() > DataFile::kMaxKeys) throw std::invalid_argument("too many keys in " + std::string(decl.name));
+  if (decl.memo && decl.memo->size() > 0xFFFF) throw std::invalid_argument("memo too large in " + std::string(decl.name));
+  for (std::size_t i = 0; i < decl.keys.size(); ++i) keys_.emplace_back(new Key(this, i));
+}
+
+File::~File() {
+  if (files_) (void)close_files();
+  registry().erase(this);
+}
+
+Key& File::key(std::string_view name) {
+  for (auto& k : keys_) {
+    if (k->decl().name == name) return *k;
+  }
+  throw std::out_of_range("no key " + std::string(name) + " in " + std::string(decl_.name));
+}
+
+bool File::is_open() const { return files_ != nullptr; }
+std::string File::data_path() const { return path_; }
+std::string File::name() const { return std::string(name_variable_); }
+
+KeyFile* File::key_file(std::size_t index) {
+  return files_ && index < files_->keys.size() ? files_->keys[index].get() : nullptr;
+}
+
+uint32_t File::record_count() const { return files_ ? files_->data->live_count() : 0; }
+
+int File::finish(int code, const std::string& detail) {
+  set_error(code, detail);
+  return code;
+}
+
+std::span<const uint8_t> File::memo_text(const uint8_t* memo) const {
+  std::size_t n = decl_.memo ? decl_.memo->size() : 0;
+  while (n > 0 && memo[n - 1] == ' ') --n;
+  return {memo, n};
+}
+
+// ---- opening and closing ----
+
+int File::abandon(int code, const std::string& detail) {
+  files_.reset();
+  registry().erase(this);
+  return finish(code, detail);
+}
+
+int File::open_files(bool build_keys) {
+  if (files_) (void)close_files();
+  auto f = std::make_unique<Opened>();
+  if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk) return finish(c, name());
+  path_ = f->names.data;
+  current_ = 0;
+  order_ = -1;
+  *position_ = Point{};
+  eof_ = bof_ = false;
+  write_failed_ = false;
+  written_since_sync_ = false;
+  for (const auto& p : f->names.keys) {
+    if (storage_.is_read_only(p)) return finish(kFileOpenedReadOnly, p);
+  }
+  if (decl_.memo && storage_.is_read_only(f->names.memo)) return finish(kFileOpenedReadOnly, f->names.memo);
+  if (Outcome o = DataFile::open(storage_, f->names.data, DataLayout::of(decl_), &f->data); !o.ok()) {
+    return finish(o.code, o.detail);
+  }
+  if (decl_.memo) {
+    if (Outcome o = MemoFile::open(storage_, f->names.memo, &f->memo); !o.ok()) {
+      return finish(o.code == kFileNotFound ? kMemoFileNotFound : o.code, o.detail);
+    }
+  }
+  const bool dirty = f->data->opened_dirty();
+  std::vector<bool> stale(decl_.keys.size(), dirty || build_keys);
+  for (std::size_t i = 0; i < decl_.keys.size(); ++i) {
+    const KeyFileLayout layout = key_layout(decl_, i);
+    std::unique_ptr<KeyFile> k;
+    KeyStatus s;
+    if (!build_keys) {
+      s = KeyFile::open(storage_, f->names.keys[i], layout, &k, options_.key_files);
+      if (s.code == KeyError::kNotFound) return finish(kKeyFileMustBeRebuilt, f->names.keys[i]);
+      // What a dirty data file's keys hold is rebuilt anyway, whatever state they are in.
+      if (s.code == KeyError::kDamaged && dirty) s.code = KeyError::kNotFound;
+      if (s.ok() && k->opened_dirty()) stale[i] = true;
+    }
+    if (build_keys || s.code == KeyError::kNotFound) {
+      s = KeyFile::create(storage_, f->names.keys[i], layout, &k, options_.key_files);
+    }
+    if (!s.ok()) {
+      Outcome o = from_key(s);
+      return finish(o.code, o.detail);
+    }
+    f->keys.push_back(std::move(k));
+  }
+  files_ = std::move(f);
+  registry().insert(this);
+  if (dirty) {
+    if (Outcome o = recover(); !o.ok()) return abandon(o.code, o.detail);
+  }
+  if (std::find(stale.begin(), stale.end(), true) != stale.end()) {
+    int duplicates = kOk;
+    if (Outcome o = rebuild_keys(&duplicates); !o.ok()) return abandon(o.code, o.detail);
+    if (build_keys) return finish(duplicates);
+  }
+  return finish(kOk);
+}
+
+Outcome File::recover() {
+  MemoFile* memo = files_->memo.get();
+  std::vector<uint8_t> text(decl_.memo ? decl_.memo->size() : 0);
+  return files_->data->recover([&](uint32_t recno, uint8_t* slot, bool* changed) -> Outcome {
+    const uint32_t block = get_u32(slot + 1);
+    if (block == 0) return {};
+    if (memo == nullptr) {
+      put_u32(slot + 1, 0);
+      *changed = true;
+      return {};
+    }
+    Outcome o = memo->read(block, recno, text);
+    if (o.code == kFileDamaged) {
+      // The record was being written when the process ended; its memo never arrived.
+      put_u32(slot + 1, 0);
+      *changed = true;
+      return {};
+    }
+    return o;
+  });
+}
+
+Outcome File::rebuild_keys(int* duplicates_code) {
+  *duplicates_code = kOk;
+  Opened& f = *files_;
+  std::vector<std::unique_ptr<KeyFile::Builder>> builders(f.keys.size());
+  for (std::size_t i = 0; i < f.keys.size(); ++i) TMB_TRY(from_key(f.keys[i]->start_build(&builders[i])));
+  DataFile& data = *f.data;
+  constexpr uint32_t kChunk = 512;
+  std::vector<uint8_t> buf(std::size_t{kChunk} * data.slot_size());
+  std::vector<uint8_t> value;
+  for (uint32_t first = 1; first <= data.slot_count(); first += kChunk) {
+    uint32_t got = 0;
+    TMB_TRY(data.read_slots(first, kChunk, buf.data(), &got));
+    if (got == 0) break;
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* slot = buf.data() + std::size_t{i} * data.slot_size();
+      if (slot[0] != DataFile::kLive) continue;
+      for (std::size_t k = 0; k < builders.size(); ++k) {
+        value.resize(key_value_length(decl_, decl_.keys[k]));
+        if (!encode_key(decl_, decl_.keys[k], slot + DataFile::kOwnBytes, value.data())) continue;
+        TMB_TRY(from_key(builders[k]->add(value, first + i)));
+      }
+    }
+  }
+  std::string listing;
+  for (std::size_t k = 0; k < builders.size(); ++k) {
+    const std::string key_name(decl_.keys[k].name);
+    TMB_TRY(from_key(builders[k]->finish([&](uint32_t recno) {
+      listing += key_name + " " + std::to_string(recno) + "\n";
+    })));
+  }
+  position_->hinted = false;
+  const std::string& bld = f.names.duplicates;
+  if (listing.empty()) {
+    if (storage_.exists(bld)) TMB_TRY(from_storage(storage_.remove(bld)));
+    return {};
+  }
+  std::unique_ptr<storage::RandomFile> out;
+  TMB_TRY(from_storage(storage_.open(bld, storage::OpenMode::kCreate, &out)));
+  TMB_TRY(from_storage(out->write(0, {reinterpret_cast<const uint8_t*>(listing.data()), listing.size()})));
+  TMB_TRY(from_storage(out->sync()));
+  *duplicates_code = kDuplicateKey;
+  return {};
+}
+
+int File::open() { return open_files(false); }
+
+int File::create() {
+  if (files_) (void)close_files();
+  auto f = std::make_unique<Opened>();
+  if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk) return finish(c, name());
+  path_ = f->names.data;
+  current_ = 0;
+  order_ = -1;
+  *position_ = Point{};
+  eof_ = bof_ = false;
+  write_failed_ = false;
+  written_since_sync_ = false;
+  if (Outcome o = DataFile::create(storage_, f->names.data, DataLayout::of(decl_), &f->data); !o.ok()) {
+    return finish(o.code, o.detail);
+  }
+  if (decl_.memo) {
+    if (Outcome o = MemoFile::create(storage_, f->names.memo, &f->memo); !o.ok()) return finish(o.code, o.detail);
+  }
+  for (std::size_t i = 0; i < decl_.keys.size(); ++i) {
+    std::unique_ptr<KeyFile> k;
+    KeyStatus s = KeyFile::create(storage_, f->names.keys[i], key_layout(decl_, i), &k, options_.key_files);
+    if (!s.ok()) {
+      Outcome o = from_key(s);
+      return finish(o.code, o.detail);
+    }
+    f->keys.push_back(std::move(k));
+  }
+  if (storage_.exists(f->names.duplicates)) (void)storage_.remove(f->names.duplicates);
+  files_ = std::move(f);
+  registry().insert(this);
+  return finish(kOk);
+}
+
+Outcome File::close_files() {
+  Opened& f = *files_;
+  Outcome first;
+  auto note = [&](Outcome o) {
+    if (first.ok() && !o.ok()) first = std::move(o);
+  };
+  for (auto& k : f.keys) note(from_key(k->close()));
+  if (f.data->marked_dirty()) note(f.data->sync());
+  if (f.memo) {
+    note(f.memo->sync());
+    if (first.ok()) note(f.memo->close_clean());
+  }
+  if (f.data->marked_dirty() && first.ok() && !write_failed_) note(f.data->write_clean_header());
+  files_.reset();
+  registry().erase(this);
+  current_ = 0;
+  written_since_sync_ = false;
+  return first;
+}
+
+int File::close() {
+  if (!files_) return finish(kOk);
+  Outcome o = close_files();
+  return finish(o.code, o.detail);
+}
+
+int File::sync() {
+  if (!files_ || !written_since_sync_) return kOk;
+  Outcome first;
+  auto note = [&](Outcome o) {
+    if (first.ok() && !o.ok()) first = std::move(o);
+  };
+  note(files_->data->sync());
+  for (auto& k : files_->keys) note(from_key(k->sync()));
+  if (files_->memo) {
+    note(files_->memo->sync());
+    if (first.ok()) files_->memo->reclaim();
+  }
+  if (first.ok()) written_since_sync_ = false;
+  return first.code;
+}
+
+int File::remove() {
+  if (files_) (void)close_files();
+  FileNames names;
+  if (int c = make_file_names(name(), decl_.keys.size(), &names); c != kOk) return finish(c, name());
+  if (Outcome o = from_storage(storage_.remove(names.data)); !o.ok()) return finish(o.code, o.detail);
+  std::vector<std::string> others = names.keys;
+  others.push_back(names.memo);
+  others.push_back(names.duplicates);
+  for (const auto& p : others) {
+    if (!storage_.exists(p)) continue;
+    if (Outcome o = from_storage(storage_.remove(p)); !o.ok()) return finish(o.code, o.detail);
+  }
+  return finish(kOk);
+}
+
+int File::build() {
+  if (!files_) return open_files(true);
+  int duplicates = kOk;
+  Outcome o = rebuild_keys(&duplicates);
+  if (o.ok() && written_since_sync_) o.code = sync();
+  if (!o.ok()) {
+    write_failed_ = true;
+    return finish(o.code, o.detail);
+  }
+  return finish(duplicates);
+}
+
+// ---- reading ----
+
+Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>* slot) {
+  DataFile& data = *files_->data;
+  slot->resize(data.slot_size());
+  if (recno == 0) return {kRecordNotFound, path_};
+  TMB_TRY(data.read_slot(recno, slot->data()));
+  if ((*slot)[0] != DataFile::kLive) return {kRecordNotFound, path_};
+  if (!into_buffer) return {};
+  if (decl_.memo) {
+    std::vector<uint8_t> memo(decl_.memo->size(), ' ');
+    const uint32_t block = get_u32(slot->data() + 1);
+    if (block != 0) TMB_TRY(files_->memo->read(block, recno, memo));
+    std::copy(memo.begin(), memo.end(), buffer_.begin() + decl_.record_length);
+  }
+  std::copy_n(slot->data() + DataFile::kOwnBytes, decl_.record_length, buffer_.begin());
+  return {};
+}
+
+void File::position_at(uint32_t recno, const uint8_t* record) {
+  if (order_ < 0) {
+    position_->at({}, recno);
+    return;
+  }
+  const KeyDecl& k = decl_.keys[order_];
+  std::vector<uint8_t> value(key_value_length(decl_, k));
+  if (encode_key(decl_, k, record, value.data())) position_->at(value, recno);
+}
+
+bool File::order_empty() const {
+  if (!files_) return true;
+  if (order_ < 0) return files_->data->live_count() == 0;
+  return files_->keys[order_]->entry_count() == 0;
+}
+
+// Finds the entry after (forward) or before the position and, when there is one, puts the
+// position at it; *recno is 0 when there is none.
+Outcome File::step(bool forward, bool read, uint32_t* recno) {
+  (void)read;
+  *recno = 0;
+  Point& p = *position_;
+  if (order_ >= 0) {
+    KeyFile& kf = *files_->keys[order_];
+    Cursor c;
+    switch (p.kind) {
+      case Point::kUnpositioned: TMB_TRY(from_key(forward ? kf.first(&c) : kf.last(&c))); break;
+      case Point::kBeforeFirst:
+        if (forward) TMB_TRY(from_key(kf.first(&c)));
+        break;
+      case Point::kAfterLast:
+        if (!forward) TMB_TRY(from_key(kf.last(&c)));
+        break;
+      case Point::kAt:
+        if (p.hinted) {
+          c = p.cursor;
+          TMB_TRY(from_key(forward ? kf.next(&c) : kf.prev(&c)));
+        } else if (forward) {
+          TMB_TRY(from_key(kf.seek_ge(p.value, p.lo, &c)));
+        } else {
+          TMB_TRY(from_key(kf.seek_ge(p.value, p.hi == kMaxRecno ? kMaxRecno : p.hi + 1, &c)));
+          TMB_TRY(from_key(c.valid() ? kf.prev(&c) : kf.last(&c)));
+        }
+        break;
+    }
+    if (!c.valid()) {
+      p.kind = forward ? Point::kAfterLast : Point::kBeforeFirst;
+      p.hinted = false;
+      return {};
+    }
+    p.at(c.value(), c.recno());
+    p.cursor = std::move(c);
+    p.hinted = true;
+    *recno = p.cursor.recno();
+    return {};
+  }
+  DataFile& data = *files_->data;
+  const uint32_t count = data.slot_count();
+  int64_t at;
+  switch (p.kind) {
+    case Point::kUnpositioned: at = forward ? 1 : count; break;
+    case Point::kBeforeFirst: at = forward ? 1 : 0; break;
+    case Point::kAfterLast: at = forward ? int64_t{count} + 1 : count; break;
+    default: at = forward ? std::max<int64_t>(p.lo, 1) : std::min<int64_t>(p.hi, count); break;
+  }
+  constexpr uint32_t kChunk = 64;
+  std::vector<uint8_t> buf(std::size_t{kChunk} * data.slot_size());
+  while (at >= 1 && at <= count) {
+    const uint32_t first = forward ? static_cast<uint32_t>(at)
+                                   : static_cast<uint32_t>(std::max<int64_t>(1, at - kChunk + 1));
+    const uint32_t n = forward ? kChunk : static_cast<uint32_t>(at - first + 1);
+    uint32_t got = 0;
+    TMB_TRY(data.read_slots(first, n, buf.data(), &got));
+    if (got == 0) break;
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint32_t j = forward ? i : got - 1 - i;
+      if (buf[std::size_t{j} * data.slot_size()] == DataFile::kLive) {
+        *recno = first + j;
+        p.at({}, *recno);
+        return {};
+      }
+    }
+    at = forward ? int64_t{first} + got : int64_t{first} - 1;
+  }
+  p.kind = forward ? Point::kAfterLast : Point::kBeforeFirst;
+  return {};
+}
+
+int File::next() {
+  if (!files_) return finish(kFileNotOpen, name());
+  uint32_t recno = 0;
+  if (Outcome o = step(true, true, &recno); !o.ok()) return finish(o.code, o.detail);
+  if (recno == 0) {
+    eof_ = true;
+    return finish(kNoMoreRecords);
+  }
+  std::vector<uint8_t> slot;
+  if (Outcome o = read_record(recno, true, &slot); !o.ok()) {
+    return finish(o.code == kRecordNotFound ? kFileDamaged : o.code, o.detail + " (key names a deleted record)");
+  }
+  current_ = recno;
+  // End of file is known once the last entry has been read: look one entry on.
+  const Point saved = *position_;
+  uint32_t after = 0;
+  Outcome o = step(true, false, &after);
+  *position_ = saved;
+  if (!o.ok()) return finish(o.code, o.detail);
+  eof_ = after == 0;
+  return finish(kOk);
+}
+
+int File::previous() {
+  if (!files_) return finish(kFileNotOpen, name());
+  uint32_t recno = 0;
+  if (Outcome o = step(false, true, &recno); !o.ok()) return finish(o.code, o.detail);
+  if (recno == 0) {
+    bof_ = true;
+    return finish(kNoMoreRecords);
+  }
+  std::vector<uint8_t> slot;
+  if (Outcome o = read_record(recno, true, &slot); !o.ok()) {
+    return finish(o.code == kRecordNotFound ? kFileDamaged : o.code, o.detail + " (key names a deleted record)");
+  }
+  current_ = recno;
+  const Point saved = *position_;
+  uint32_t before = 0;
+  Outcome o = step(false, false, &before);
+  *position_ = saved;
+  if (!o.ok()) return finish(o.code, o.detail);
+  bof_ = before == 0;
+  return finish(kOk);
+}
+
+bool File::eof() const { return eof_ || order_empty(); }
+bool File::bof() const { return bof_ || order_empty(); }
+
+void File::set(Key& key) {
+  order_ = static_cast<int>(key.index());
+  *position_ = Point{};
+  eof_ = bof_ = false;
+  set_error(kOk);
+}
+
+void File::set_at_value(Key& key) {
+  set(key);
+  const KeyDecl& k = key.decl();
+  Point& p = *position_;
+  p.kind = Point::kAt;
+  p.value.resize(key_value_length(decl_, k));
+  (void)encode_key(decl_, k, buffer_.data(), p.value.data());
+  p.lo = 0;
+  p.hi = kMaxRecno;
+}
+
+void File::set_at_record(Key& key, int32_t recno) {
+  set_at_value(key);
+  const uint32_t n = recno < 0 ? 0 : static_cast<uint32_t>(recno);
+  position_->lo = n;
+  position_->hi = n;
+}
+
+int File::skip(int32_t n) {
+  if (!files_) return finish(kFileNotOpen, name());
+  eof_ = bof_ = false;
+  const bool forward = n > 0;
+  for (int64_t i = 0; i < (n < 0 ? -int64_t{n} : int64_t{n}); ++i) {
+    uint32_t recno = 0;
+    if (Outcome o = step(forward, false, &recno); !o.ok()) return finish(o.code, o.detail);
+    if (recno == 0) break;
+  }
+  return finish(kOk);
+}
+
+int File::get(Key& key) {
+  if (!files_) return finish(kFileNotOpen, name());
+  const KeyDecl& k = key.decl();
+  std::vector<uint8_t> value(key_value_length(decl_, k));
+  uint32_t found = 0;
+  if (encode_key(decl_, k, buffer_.data(), value.data())) {
+    Cursor c;
+    if (Outcome o = from_key(files_->keys[key.index()]->seek_ge(value, 0, &c)); !o.ok()) {
+      current_ = 0;
+      return finish(o.code, o.detail);
+    }
+    if (c.valid() && same(c.value(), value)) found = c.recno();
+  }
+  if (found == 0) {
+    current_ = 0;
+    return finish(kRecordNotFound);
+  }
+  return get(static_cast<int32_t>(found));
+}
+
+int File::get(int32_t recno) {
+  if (!files_) return finish(kFileNotOpen, name());
+  std::vector<uint8_t> slot;
+  Outcome o = recno <= 0 ? Outcome{kRecordNotFound, {}} : read_record(static_cast<uint32_t>(recno), true, &slot);
+  if (!o.ok()) {
+    current_ = 0;
+    return finish(o.code, o.detail);
+  }
+  current_ = static_cast<uint32_t>(recno);
+  position_at(current_, slot.data() + DataFile::kOwnBytes);
+  eof_ = bof_ = false;
+  return finish(kOk);
+}
+
+int File::duplicate(Key& key) {
+  if (!files_) return finish(kFileNotOpen, name()), 0;
+  const KeyDecl& k = key.decl();
+  std::vector<uint8_t> value(key_value_length(decl_, k));
+  if (!encode_key(decl_, k, buffer_.data(), value.data())) return finish(kOk), 0;
+  uint32_t other = 0;
+  if (Outcome o = from_key(files_->keys[key.index()]->find_value(value, current_, &other)); !o.ok()) {
+    return finish(o.code, o.detail), 0;
+  }
+  finish(kOk);
+  return other != 0 ? 1 : 0;
+}
+
+// ---- writing ----
+
+Outcome File::begin_write() {
+  written_since_sync_ = true;
+  return files_->data->mark_dirty();
+}
+
+Outcome File::write_record(bool keyed, bool rewrite) {
+  Opened& f = *files_;
+  DataFile& data = *f.data;
+  const uint8_t* record = buffer_.data();
+  const std::span<const uint8_t> text = decl_.memo ? memo_text(buffer_.data() + decl_.record_length)
+                                                   : std::span<const uint8_t>{};
+  const std::size_t nkeys = decl_.keys.size();
+  std::vector<std::vector<uint8_t>> fresh(nkeys), old(nkeys);
+  std::vector<bool> fresh_keyed(nkeys, false), old_keyed(nkeys, false);
+  for (std::size_t k = 0; k < nkeys; ++k) {
+    fresh[k].resize(key_value_length(decl_, decl_.keys[k]));
+    fresh_keyed[k] = encode_key(decl_, decl_.keys[k], record, fresh[k].data());
+  }
+  std::vector<uint8_t> old_slot;
+  if (rewrite) {
+    if (current_ == 0) return {kNoCurrentRecord, path_};
+    TMB_TRY(read_record(current_, false, &old_slot));
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      old[k].resize(fresh[k].size());
+      old_keyed[k] = encode_key(decl_, decl_.keys[k], old_slot.data() + DataFile::kOwnBytes, old[k].data());
+    }
+  }
+  std::vector<bool> changed(nkeys, false);
+  if (keyed) {
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      changed[k] = !rewrite || old_keyed[k] != fresh_keyed[k] || (fresh_keyed[k] && old[k] != fresh[k]);
+      if (!changed[k] || !fresh_keyed[k] || decl_.keys[k].duplicates) continue;
+      uint32_t other = 0;
+      TMB_TRY(from_key(f.keys[k]->find_value(fresh[k], rewrite ? current_ : 0, &other)));
+      if (other != 0) return {kDuplicateKey, f.names.keys[k]};
+    }
+  }
+  TMB_TRY(begin_write());
+
+  uint32_t recno = current_;
+  uint32_t next_free = 0;
+  std::vector<uint8_t> previous(data.slot_size(), 0);
+  const bool at_end = !rewrite && data.free_head() == 0;
+  if (rewrite) {
+    previous = old_slot;
+  } else if (!at_end) {
+    recno = data.free_head();
+    TMB_TRY(data.read_slot(recno, previous.data()));
+    if (previous[0] != DataFile::kFree) return damaged(path_, "free chain names a live record");
+    next_free = get_u32(previous.data() + 1);
+  } else {
+    recno = data.slot_count() + 1;
+    if (recno == kMaxRecno) return {kDiskFull, path_ + ": record numbers exhausted"};
+  }
+
+  // The memo goes first, into space no synced record names, so that a failure later leaves
+  // nothing but unused space.
+  const uint32_t old_block = rewrite ? get_u32(old_slot.data() + 1) : 0;
+  uint32_t block = 0;
+  bool wrote_memo = false;
+  if (!text.empty()) {
+    if (old_block != 0) {
+      std::vector<uint8_t> before(decl_.memo->size());
+      Outcome o = f.memo->read(old_block, recno, before);
+      if (o.ok() && same(memo_text(before.data()), text)) block = old_block;
+    }
+    if (block == 0) {
+      TMB_TRY(f.memo->write(recno, text, &block));
+      wrote_memo = true;
+    }
+  }
+  std::vector<uint8_t> slot(data.slot_size());
+  slot[0] = DataFile::kLive;
+  put_u32(slot.data() + 1, block);
+  std::copy_n(record, decl_.record_length, slot.begin() + DataFile::kOwnBytes);
+  if (Outcome o = data.write_slot(recno, slot.data()); !o.ok()) {
+    if (wrote_memo) f.memo->release(block);
+    return o;
+  }
+
+  struct Done {
+    std::size_t key;
+    bool inserted;
+  };
+  std::vector<Done> done;
+  Outcome failure;
+  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
+    if (!changed[k]) continue;
+    if (rewrite && old_keyed[k]) {
+      KeyStatus s = f.keys[k]->erase(old[k], recno);
+      if (s.ok()) done.push_back({k, false});
+      else if (s.code != KeyError::kNotFound) failure = from_key(s);
+    }
+    if (failure.ok() && fresh_keyed[k]) {
+      KeyStatus s = f.keys[k]->insert(fresh[k], recno);
+      if (s.ok()) done.push_back({k, true});
+      else failure = from_key(s);
+    }
+  }
+  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
+    if (changed[k]) failure = from_key(f.keys[k]->flush());
+  }
+  if (!failure.ok()) {
+    bool undone = true;
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      KeyStatus s = it->inserted ? f.keys[it->key]->erase(fresh[it->key], recno)
+                                 : f.keys[it->key]->insert(old[it->key], recno);
+      undone = undone && s.ok();
+    }
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      if (changed[k]) undone = f.keys[k]->flush().ok() && undone;
+    }
+    if (at_end) {
+      undone = data.truncate_to(recno - 1).ok() && undone;
+    } else {
+      undone = data.write_slot(recno, previous.data()).ok() && undone;
+    }
+    if (wrote_memo) f.memo->release(block);
+    if (!undone) write_failed_ = true;
+    return failure;
+  }
+  if (rewrite) {
+    if (old_block != block) f.memo->release(old_block);
+  } else {
+    data.note_taken(recno, next_free);
+  }
+  current_ = recno;
+  position_at(recno, record);
+  position_->hinted = false;
+  eof_ = bof_ = false;
+  return {};
+}
+
+int File::add() {
+  if (!files_) return finish(kFileNotOpen, name());
+  Outcome o = write_record(true, false);
+  return finish(o.code, o.detail);
+}
+
+int File::append() {
+  if (!files_) return finish(kFileNotOpen, name());
+  Outcome o = write_record(false, false);
+  return finish(o.code, o.detail);
+}
+
+int File::put() {
+  if (!files_) return finish(kFileNotOpen, name());
+  Outcome o = write_record(true, true);
+  return finish(o.code, o.detail);
+}
+
+int File::erase() {
+  if (!files_) return finish(kFileNotOpen, name());
+  if (current_ == 0) return finish(kNoCurrentRecord, path_);
+  Opened& f = *files_;
+  DataFile& data = *f.data;
+  std::vector<uint8_t> old_slot;
+  if (Outcome o = read_record(current_, false, &old_slot); !o.ok()) return finish(o.code, o.detail);
+  if (Outcome o = begin_write(); !o.ok()) return finish(o.code, o.detail);
+  const uint32_t recno = current_;
+  std::vector<uint8_t> slot(data.slot_size(), 0);
+  slot[0] = DataFile::kFree;
+  put_u32(slot.data() + 1, data.free_head());
+  if (Outcome o = data.write_slot(recno, slot.data()); !o.ok()) return finish(o.code, o.detail);
+  const std::size_t nkeys = decl_.keys.size();
+  std::vector<std::vector<uint8_t>> old(nkeys);
+  std::vector<bool> erased(nkeys, false);
+  Outcome failure;
+  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
+    old[k].resize(key_value_length(decl_, decl_.keys[k]));
+    if (!encode_key(decl_, decl_.keys[k], old_slot.data() + DataFile::kOwnBytes, old[k].data())) continue;
+    KeyStatus s = f.keys[k]->erase(old[k], recno);
+    if (s.ok()) erased[k] = true;
+    else if (s.code != KeyError::kNotFound) failure = from_key(s);
+  }
+  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) failure = from_key(f.keys[k]->flush());
+  if (!failure.ok()) {
+    bool undone = true;
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      if (erased[k]) undone = f.keys[k]->insert(old[k], recno).ok() && undone;
+      undone = f.keys[k]->flush().ok() && undone;
+    }
+    undone = data.write_slot(recno, old_slot.data()).ok() && undone;
+    if (!undone) write_failed_ = true;
+    return finish(failure.code, failure.detail);
+  }
+  if (f.memo) f.memo->release(get_u32(old_slot.data() + 1));
+  data.note_freed(recno);
+  current_ = 0;
+  position_->hinted = false;
+  return finish(kOk);
+}
+
+void File::clear(int mode) {
+  const char fill = mode == 0 ? ' ' : mode > 0 ? '\xFF' : '\0';
+  std::fill(buffer_.begin(), buffer_.begin() + decl_.buffer_size(), static_cast<uint8_t>(fill));
+  for (const FieldDecl& field : decl_.fields) {
+    uint8_t* p = buffer_.data() + field.offset;
+    switch (field.type) {
+      case FieldType::kText: break;
+      case FieldType::kNumber:
+        put_i32(p, mode == 0 ? 0 : mode > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min());
+        break;
+      case FieldType::kByte: p[0] = mode > 0 ? 0xFF : 0; break;
+    }
+  }
+}
+
+void clear_variable(Num32& n, int mode) {
+  n = mode == 0 ? 0 : mode > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+}
+
+void clear_variable(Byte& b, int mode) { b = mode > 0 ? 0xFF : 0; }
+
+void sync_written_files() {
+  for (File* f : registry()) (void)f->sync();
+}
+
+}  // namespace tmb::records

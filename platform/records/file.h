@@ -1,0 +1,187 @@
+// The indexed record manager as the programs call it: a File bound to its declaration and
+// its record buffer, a Key per declared key, and the operations under the names the
+// programs use (OPEN, SET, NEXT, ADD, BUILD, ...). Every operation that reports a result
+// leaves its code and fixed text for error_code() and error_text() (errors.h).
+//
+// Order and position. A file reads in the order of the key last given to SET, or by record
+// number before any SET. A position lies between entries of that order: NEXT reads the first
+// entry after it, PREVIOUS the last before it. SET(key) leaves the order unpositioned (NEXT
+// reads the first entry, PREVIOUS the last); SET(key, key) lies at the buffer's key value
+// (NEXT reads the first entry not below it, PREVIOUS the last not above it); SET(key, key, n)
+// lies at record n among the entries of that value, so both NEXT and PREVIOUS read record n
+// while its entry exists. Reading a record (NEXT, PREVIOUS, GET) or writing one (ADD, PUT)
+// puts the position at its entry; DELETE leaves it where the deleted entry stood. SKIP moves
+// the position over entries without reading them and without changing the current record.
+//
+// Writes. Every operation's writes reach the operating system before it returns; what was
+// written becomes durable at sync_written_files(), CLOSE and BUILD. A failed write leaves the
+// files as they were. A file opened read-only on disk (no write permission bit) is not
+// opened: OPEN reports kFileOpenedReadOnly and the file stays closed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/records/declaration.h"
+#include "platform/records/errors.h"
+#include "platform/records/key_file.h"
+#include "platform/storage/storage.h"
+#include "platform/text/fixed.h"
+
+namespace tmb::records {
+
+class File;
+class DataFile;
+class MemoFile;
+struct Outcome;
+
+struct FileOptions {
+  storage::Storage* storage = nullptr;  // nullptr: the real file system
+  KeyFileOptions key_files;             // page size of new key files, caches, build budget
+};
+
+// One declared key of a file.
+class Key {
+ public:
+  File& file() const { return *file_; }
+  std::size_t index() const { return index_; }
+  const KeyDecl& decl() const;
+
+ private:
+  friend class File;
+  Key(File* file, std::size_t index) : file_(file), index_(index) {}
+  File* file_;
+  std::size_t index_;
+};
+
+class File {
+ public:
+  // `buffer` is the program's record buffer, decl.buffer_size() bytes (record, then memo);
+  // both must outlive the File.
+  File(const FileDecl& decl, std::span<uint8_t> buffer, FileOptions options = {});
+  ~File();  // closes
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // The file's name is the value of `variable` at each OPEN, CREATE and remove_file instead
+  // of the declared name. The variable must outlive the File.
+  template <std::size_t N>
+  void name_from(const Text<N>& variable) { name_variable_ = {variable.data(), N}; }
+  void name_from(std::string_view variable) { name_variable_ = variable; }
+
+  Key& key(std::size_t index) { return *keys_.at(index); }
+  Key& key(std::string_view name);  // throws std::out_of_range when not declared
+  const FileDecl& decl() const { return decl_; }
+  bool is_open() const;
+  std::string data_path() const;  // as last opened or created
+
+  // The operations; each returns the code it leaves for error_code().
+  int open();
+  int create();
+  int close();
+  void set(Key& key);
+  void set_at_value(Key& key);
+  void set_at_record(Key& key, int32_t recno);
+  int next();
+  int previous();
+  bool eof() const;
+  bool bof() const;
+  int get(Key& key);
+  int get(int32_t recno);
+  int32_t pointer() const { return static_cast<int32_t>(current_); }
+  int skip(int32_t n);
+  int add();
+  int append();
+  int put();
+  int erase();
+  int build();
+  int duplicate(Key& key);
+  int remove();
+  void clear(int mode);
+
+  // Tests and checks: live records, and whether a key agrees entry for entry with them.
+  uint32_t record_count() const;
+  KeyFile* key_file(std::size_t index);
+
+  // For sync_written_files().
+  int sync();
+  bool written_since_sync() const { return written_since_sync_; }
+
+ private:
+  struct Point;
+  class Order;
+  struct Opened;
+
+  int finish(int code, const std::string& detail = {});
+  std::string name() const;
+  int open_files(bool build_keys);
+  int abandon(int code, const std::string& detail);
+  Outcome begin_write();
+  Outcome read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>* slot);
+  Outcome recover();
+  Outcome rebuild_keys(int* duplicates_code);
+  Outcome write_record(bool keyed, bool rewrite);
+  Outcome close_files();
+  void position_at(uint32_t recno, const uint8_t* record);
+  Outcome step(bool forward, bool read, uint32_t* recno);
+  bool order_empty() const;
+  std::span<const uint8_t> memo_text(const uint8_t* memo) const;
+
+  const FileDecl& decl_;
+  std::span<uint8_t> buffer_;
+  FileOptions options_;
+  storage::Storage& storage_;
+  std::string_view name_variable_;
+  std::vector<std::unique_ptr<Key>> keys_;
+  std::unique_ptr<Opened> files_;
+  int order_ = -1;  // key index, -1: record numbers
+  std::unique_ptr<Point> position_;
+  uint32_t current_ = 0;
+  bool eof_ = false;
+  bool bof_ = false;
+  bool written_since_sync_ = false;
+  bool write_failed_ = false;  // this session's files may disagree: the next OPEN repairs
+  std::string path_;
+};
+
+// The operations under the names the programs call. The C library takes the plain name EOF
+// for a macro, so end of file is EOF_.
+inline int OPEN(File& f) { return f.open(); }
+inline int CREATE(File& f) { return f.create(); }
+inline int CLOSE(File& f) { return f.close(); }
+inline void SET(Key& k) { k.file().set(k); }
+inline void SET(Key& k, Key& value) { (void)value; k.file().set_at_value(k); }
+inline void SET(Key& k, Key& value, int32_t recno) { (void)value; k.file().set_at_record(k, recno); }
+inline int NEXT(File& f) { return f.next(); }
+inline int PREVIOUS(File& f) { return f.previous(); }
+inline bool EOF_(const File& f) { return f.eof(); }
+inline bool BOF(const File& f) { return f.bof(); }
+inline int GET(File& f, Key& k) { return f.get(k); }
+inline int GET(File& f, int32_t recno) { return f.get(recno); }
+inline int32_t POINTER(const File& f) { return f.pointer(); }
+inline int SKIP(File& f, int32_t n) { return f.skip(n); }
+inline int ADD(File& f) { return f.add(); }
+inline int APPEND(File& f) { return f.append(); }
+inline int PUT(File& f) { return f.put(); }
+inline int DELETE(File& f) { return f.erase(); }
+inline int BUILD(File& f) { return f.build(); }
+inline int DUPLICATE(Key& k) { return k.file().duplicate(k); }
+// Read-ahead hints; results never depend on them.
+inline void CACHE(Key&, double) {}
+inline void BUFFER(File&) {}
+inline int remove_file(File& f) { return f.remove(); }
+
+// mode 0: blanks and zeros; 1: highest values; -1: lowest values.
+inline void clear_variable(File& f, int mode = 0) { f.clear(mode); }
+template <std::size_t N>
+void clear_variable(Text<N>& t, int mode = 0) {
+  t.c.fill(mode == 0 ? ' ' : mode > 0 ? '\xFF' : '\0');
+}
+void clear_variable(Num32& n, int mode = 0);
+void clear_variable(Byte& b, int mode = 0);
+
+}  // namespace tmb::records

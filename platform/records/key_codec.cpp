@@ -1,0 +1,76 @@
+#include "platform/records/key_codec.h"
+
+#include <cstring>
+
+#include "platform/storage/checksum.h"
+#include "platform/text/fixed.h"
+
+namespace tmb::records {
+
+uint16_t key_value_length(const FileDecl& decl, const KeyDecl& key) {
+  uint32_t n = 0;
+  for (std::size_t c : key.components) n += decl.fields.at(c).length;
+  return static_cast<uint16_t>(n);
+}
+
+KeyFileLayout key_layout(const FileDecl& decl, std::size_t index) {
+  const KeyDecl& key = decl.keys.at(index);
+  KeyFileLayout l;
+  l.record_length = decl.record_length;
+  l.key_count = static_cast<uint16_t>(decl.keys.size());
+  l.key_number = static_cast<uint16_t>(index + 1);
+  l.value_length = key_value_length(decl, key);
+  l.flags = static_cast<uint8_t>((key.duplicates ? KeyFileLayout::kDuplicates : 0) |
+                                 (key.ignore_case ? KeyFileLayout::kIgnoreCase : 0) |
+                                 (key.key_blanks ? KeyFileLayout::kKeyBlanks : 0));
+  for (std::size_t c : key.components) {
+    const FieldDecl& f = decl.fields.at(c);
+    l.components.push_back({static_cast<uint8_t>(f.type), f.offset, f.length});
+  }
+  return l;
+}
+
+bool encode_key(const FileDecl& decl, const KeyDecl& key, const uint8_t* record, uint8_t* out) {
+  bool blank = true;
+  for (std::size_t c : key.components) {
+    const FieldDecl& f = decl.fields[c];
+    const uint8_t* p = record + f.offset;
+    switch (f.type) {
+      case FieldType::kText:
+        for (uint32_t i = 0; i < f.length; ++i) {
+          const char ch = static_cast<char>(p[i]);
+          if (ch != ' ') blank = false;
+          out[i] = static_cast<uint8_t>(key.ignore_case ? upper_char(ch) : ch);
+        }
+        break;
+      case FieldType::kNumber: {
+        const uint32_t v = get_u32(p);
+        if (v != 0) blank = false;
+        const uint32_t flipped = v ^ 0x80000000u;
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(flipped >> (24 - 8 * i));
+        break;
+      }
+      case FieldType::kByte:
+        if (p[0] != 0) blank = false;
+        out[0] = p[0];
+        break;
+    }
+    out += f.length;
+  }
+  return key.key_blanks || !blank;
+}
+
+uint32_t key_components_digest(const FileDecl& decl, const KeyDecl& key) {
+  uint32_t digest = 0;
+  for (std::size_t c : key.components) {
+    const FieldDecl& f = decl.fields.at(c);
+    uint8_t b[9];
+    b[0] = static_cast<uint8_t>(f.type);
+    put_u32(b + 1, f.offset);
+    put_u32(b + 5, f.length);
+    digest = storage::crc32(b, digest);
+  }
+  return digest;
+}
+
+}  // namespace tmb::records

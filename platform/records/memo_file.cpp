@@ -1,0 +1,182 @@
+#include "platform/records/memo_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/storage/checksum.h"
+#include "platform/text/fixed.h"
+
+namespace tmb::records {
+namespace {
+
+constexpr uint8_t kMagic[8] = {'T', 'M', 'B', ' ', 'M', 'E', 'M', '1'};
+constexpr uint16_t kVersion = 1;
+constexpr uint32_t kHeaderBytes = MemoFile::kHeaderBlocks * MemoFile::kBlockSize;
+constexpr uint32_t kHeadsAt = 24;
+constexpr uint32_t kCrcAt = kHeaderBytes - 4;
+constexpr uint8_t kLiveMemo = 'M';
+constexpr uint8_t kFreeMemo = 'F';
+
+static_assert(kHeadsAt + 4 * MemoFile::kClasses <= kCrcAt);
+
+uint64_t offset_of(uint32_t block) { return uint64_t{block} * MemoFile::kBlockSize; }
+
+uint32_t head_crc(const uint8_t* head, std::span<const uint8_t> text) {
+  return storage::crc32(text, storage::crc32({head, 12}));
+}
+
+}  // namespace
+
+Outcome MemoFile::write_header(bool dirty) {
+  uint8_t h[kHeaderBytes] = {};
+  std::memcpy(h, kMagic, 8);
+  put_u16(h + 8, kVersion);
+  put_u16(h + 10, kBlockSize);
+  h[12] = dirty ? 1 : 0;
+  put_u16(h + 16, kClasses);
+  for (uint32_t i = 0; i < kClasses; ++i) put_u32(h + kHeadsAt + 4 * i, heads_[i]);
+  put_u32(h + kCrcAt, storage::crc32({h, kCrcAt}));
+  return from_storage(file_->write(0, {h, kHeaderBytes}));
+}
+
+Outcome MemoFile::create(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out) {
+  std::unique_ptr<MemoFile> f(new MemoFile);
+  f->path_ = path;
+  TMB_TRY(from_storage(storage.open(path, storage::OpenMode::kCreate, &f->file_)));
+  TMB_TRY(f->write_header(false));
+  TMB_TRY(f->sync());
+  *out = std::move(f);
+  return {};
+}
+
+Outcome MemoFile::open(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out) {
+  std::unique_ptr<MemoFile> f(new MemoFile);
+  f->path_ = path;
+  TMB_TRY(from_storage(storage.open(path, storage::OpenMode::kExisting, &f->file_)));
+  uint8_t h[kHeaderBytes];
+  std::size_t got = 0;
+  TMB_TRY(from_storage(f->file_->read(0, h, &got)));
+  if (got < kHeaderBytes) return damaged(path, "shorter than its header");
+  if (std::memcmp(h, kMagic, 8) != 0) return damaged(path, "not a memo file");
+  if (get_u32(h + kCrcAt) != storage::crc32({h, kCrcAt})) return damaged(path, "header checksum");
+  if (get_u16(h + 8) != kVersion || get_u16(h + 10) != kBlockSize || get_u16(h + 16) != kClasses) {
+    return damaged(path, "unknown version");
+  }
+  uint64_t size = 0;
+  TMB_TRY(from_storage(f->file_->size(&size)));
+  const uint64_t end = (size + kBlockSize - 1) / kBlockSize;
+  if (end >= 0xFFFFFFFFull) return damaged(path, "too large");
+  f->end_block_ = std::max<uint32_t>(kHeaderBlocks, static_cast<uint32_t>(end));
+  f->dirty_on_disk_ = h[12] != 0;
+  if (!f->dirty_on_disk_) {
+    for (uint32_t i = 0; i < kClasses; ++i) {
+      const uint32_t head = get_u32(h + kHeadsAt + 4 * i);
+      f->heads_[i] = (head >= kHeaderBlocks && head < f->end_block_) ? head : 0;
+    }
+  }
+  *out = std::move(f);
+  return {};
+}
+
+Outcome MemoFile::mark_dirty() {
+  if (dirty_on_disk_) return {};
+  TMB_TRY(write_header(true));
+  TMB_TRY(sync());
+  dirty_on_disk_ = true;
+  return {};
+}
+
+Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t* block) {
+  TMB_TRY(mark_dirty());
+  const uint32_t blocks = blocks_for(text.size());
+  uint32_t at = 0;
+  bool from_list = false;
+  if (blocks <= kClasses && heads_[blocks - 1] != 0) {
+    // A free extent is trusted only when its head says so; otherwise the list is dropped.
+    const uint32_t candidate = heads_[blocks - 1];
+    uint8_t head[kHeadSize];
+    std::size_t got = 0;
+    TMB_TRY(from_storage(file_->read(offset_of(candidate), head, &got)));
+    const uint32_t next = get_u32(head + 4);
+    if (got == kHeadSize && head[0] == kFreeMemo && get_u16(head + 2) == blocks &&
+        get_u32(head + 12) == head_crc(head, {}) && (next == 0 || (next >= kHeaderBlocks && next < end_block_))) {
+      at = candidate;
+      from_list = true;
+      heads_[blocks - 1] = next;
+    } else {
+      heads_[blocks - 1] = 0;
+    }
+  }
+  if (at == 0) at = end_block_;
+  std::vector<uint8_t> out(kHeadSize + text.size());
+  out[0] = kLiveMemo;
+  put_u16(out.data() + 2, static_cast<uint16_t>(blocks));
+  put_u32(out.data() + 4, recno);
+  put_u16(out.data() + 8, static_cast<uint16_t>(text.size()));
+  std::copy(text.begin(), text.end(), out.begin() + kHeadSize);
+  put_u32(out.data() + 12, head_crc(out.data(), text));
+  Outcome o = from_storage(file_->write(offset_of(at), out));
+  if (!o.ok()) {
+    if (from_list) heads_[blocks - 1] = at;
+    return o;
+  }
+  if (at == end_block_) end_block_ += blocks;
+  *block = at;
+  return {};
+}
+
+Outcome MemoFile::read(uint32_t block, uint32_t recno, std::span<uint8_t> out) {
+  const std::string where = path_ + ": memo of record " + std::to_string(recno);
+  if (block < kHeaderBlocks || block >= end_block_) return {kFileDamaged, where + " out of the file"};
+  std::vector<uint8_t> buf(kHeadSize + out.size());
+  std::size_t got = 0;
+  TMB_TRY(from_storage(file_->read(offset_of(block), buf, &got)));
+  if (got < kHeadSize) return {kFileDamaged, where + " cut short"};
+  const uint16_t length = get_u16(buf.data() + 8);
+  if (buf[0] != kLiveMemo || get_u32(buf.data() + 4) != recno || length > out.size() ||
+      kHeadSize + length > got || get_u16(buf.data() + 2) != blocks_for(length)) {
+    return {kFileDamaged, where + " head"};
+  }
+  const std::span<const uint8_t> text(buf.data() + kHeadSize, length);
+  if (get_u32(buf.data() + 12) != head_crc(buf.data(), text)) return {kFileDamaged, where + " checksum"};
+  std::copy(text.begin(), text.end(), out.begin());
+  std::fill(out.begin() + length, out.end(), static_cast<uint8_t>(' '));
+  return {};
+}
+
+void MemoFile::release(uint32_t block) {
+  if (block != 0) released_.push_back(block);
+}
+
+Outcome MemoFile::sync() { return from_storage(file_->sync()); }
+
+void MemoFile::reclaim() {
+  if (released_.empty() || !mark_dirty().ok()) return;
+  for (uint32_t block : released_) {
+    uint8_t head[kHeadSize];
+    std::size_t got = 0;
+    if (block < kHeaderBlocks || block >= end_block_) continue;
+    if (!file_->read(offset_of(block), head, &got).ok() || got < kHeadSize || head[0] != kLiveMemo) continue;
+    const uint16_t blocks = get_u16(head + 2);
+    if (blocks == 0 || blocks > kClasses) continue;
+    uint8_t free_head[kHeadSize] = {};
+    free_head[0] = kFreeMemo;
+    put_u16(free_head + 2, blocks);
+    put_u32(free_head + 4, heads_[blocks - 1]);
+    put_u32(free_head + 12, head_crc(free_head, {}));
+    // A failed write only loses the space.
+    if (file_->write(offset_of(block), free_head).ok()) heads_[blocks - 1] = block;
+  }
+  released_.clear();
+}
+
+Outcome MemoFile::close_clean() {
+  reclaim();
+  TMB_TRY(sync());
+  TMB_TRY(write_header(false));
+  TMB_TRY(sync());
+  dirty_on_disk_ = false;
+  return {};
+}
+
+}  // namespace tmb::records

@@ -1,0 +1,64 @@
+// The memo file: a header, then memos in blocks of 32 bytes. A memo is one extent of whole
+// blocks: a 16-byte head (state, block count, record number, length, checksum) and the text
+// without its trailing blanks. Extents freed by a delete or a rewrite wait until the next
+// sync before they join the free lists (one per block count), so that no write of this
+// epoch can land on a memo that a synced record still names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/records/outcome.h"
+#include "platform/storage/storage.h"
+
+namespace tmb::records {
+
+class MemoFile {
+ public:
+  static constexpr uint32_t kBlockSize = 32;
+  static constexpr uint32_t kHeadSize = 16;
+  static constexpr uint32_t kHeaderBlocks = 16;
+  static constexpr uint32_t kClasses = 120;  // free lists for extents of 1..kClasses blocks
+
+  static Outcome create(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out);
+  // Free space recorded by a file that was not closed cleanly is forgotten, never trusted.
+  static Outcome open(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out);
+
+  const std::string& path() const { return path_; }
+
+  // Writes `text` (already without trailing blanks, not empty) as the memo of `recno` into
+  // space no synced record names; *block is where it starts.
+  Outcome write(uint32_t recno, std::span<const uint8_t> text, uint32_t* block);
+  // The memo at `block` into `out` (padded with blanks). kFileDamaged when it is not the
+  // intact memo of `recno` or longer than `out`.
+  Outcome read(uint32_t block, uint32_t recno, std::span<uint8_t> out);
+  // The extent becomes free after the next sync.
+  void release(uint32_t block);
+
+  Outcome mark_dirty();
+  Outcome sync();
+  // After every file that could name a released extent has been synced: moves the released
+  // extents into the free lists.
+  void reclaim();
+  // Reclaims, then writes the clean header and syncs.
+  Outcome close_clean();
+
+ private:
+  MemoFile() = default;
+  Outcome write_header(bool dirty);
+  uint32_t blocks_for(std::size_t length) const {
+    return static_cast<uint32_t>((kHeadSize + length + kBlockSize - 1) / kBlockSize);
+  }
+
+  std::unique_ptr<storage::RandomFile> file_;
+  std::string path_;
+  uint32_t end_block_ = kHeaderBlocks;  // first block never used
+  uint32_t heads_[kClasses] = {};
+  std::vector<uint32_t> released_;
+  bool dirty_on_disk_ = false;
+};
+
+}  // namespace tmb::records

@@ -1,0 +1,187 @@
+#include "platform/storage/fault_storage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/fixed.h"
+
+namespace tmb::storage {
+
+struct FaultStorage::Pending {
+  struct Op {
+    bool truncate = false;
+    uint64_t offset = 0;  // or the new length
+    std::vector<uint8_t> bytes;
+  };
+  std::string name;
+  bool tracking = false;
+  std::vector<uint8_t> synced;  // contents at the last sync, once tracking
+  std::vector<Op> ops;
+};
+
+class FaultFile final : public RandomFile {
+ public:
+  FaultFile(FaultStorage& owner, std::unique_ptr<RandomFile> base, std::string path)
+      : owner_(owner), base_(std::move(base)), path_(std::move(path)), generation_(owner.generation_) {}
+
+  Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
+    *got = 0;
+    if (Status s = check(FaultStorage::kRead); !s.ok()) return s;
+    return base_->read(offset, out, got);
+  }
+
+  Status write(uint64_t offset, std::span<const uint8_t> data) override {
+    if (Status s = check(FaultStorage::kWrite); !s.ok()) return s;
+    if (Status s = track(); !s.ok()) return s;
+    Status s = base_->write(offset, data);
+    if (s.ok()) owner_.pending(path_).ops.push_back({false, offset, {data.begin(), data.end()}});
+    return s;
+  }
+
+  Status size(uint64_t* out) override {
+    if (Status s = check(FaultStorage::kSize); !s.ok()) return s;
+    return base_->size(out);
+  }
+
+  Status truncate(uint64_t length) override {
+    if (Status s = check(FaultStorage::kTruncate); !s.ok()) return s;
+    if (Status s = track(); !s.ok()) return s;
+    Status s = base_->truncate(length);
+    if (s.ok()) owner_.pending(path_).ops.push_back({true, length, {}});
+    return s;
+  }
+
+  Status sync() override {
+    if (Status s = check(FaultStorage::kSync); !s.ok()) return s;
+    Status s = base_->sync();
+    if (s.ok()) {
+      auto& p = owner_.pending(path_);
+      p.tracking = false;
+      p.synced.clear();
+      p.ops.clear();
+    }
+    return s;
+  }
+
+ private:
+  Status check(FaultStorage::Kind kind) {
+    if (generation_ != owner_.generation_) return {Errc::kIo, path_, "handle lost in a power cut"};
+    return owner_.inject(kind, path_);
+  }
+
+  // Remembers the synced contents before the first change since the last sync.
+  Status track() {
+    auto& p = owner_.pending(path_);
+    if (p.tracking) return Status::Ok();
+    uint64_t n = 0;
+    if (Status s = base_->size(&n); !s.ok()) return s;
+    p.synced.assign(n, 0);
+    std::size_t got = 0;
+    if (Status s = base_->read(0, p.synced, &got); !s.ok()) return s;
+    p.synced.resize(got);
+    p.tracking = true;
+    return Status::Ok();
+  }
+
+  FaultStorage& owner_;
+  std::unique_ptr<RandomFile> base_;
+  std::string path_;
+  uint64_t generation_;
+};
+
+FaultStorage::FaultStorage(Storage& base) : base_(base) {}
+FaultStorage::~FaultStorage() = default;
+
+FaultStorage::Pending& FaultStorage::pending(const std::string& path) {
+  auto& slot = pending_[upper(path)];
+  if (!slot) {
+    slot = std::make_unique<Pending>();
+    slot->name = path;
+  }
+  return *slot;
+}
+
+Status FaultStorage::inject(Kind kind, const std::string& path) {
+  if ((counted_ & kind) == 0) return Status::Ok();
+  ++calls_;
+  if (failing_ || (fail_at_ != 0 && calls_ == fail_at_)) {
+    failing_ = for_good_;
+    if (calls_ == fail_at_) fail_at_ = 0;
+    fired_ = true;
+    return {code_, path, "injected failure"};
+  }
+  return Status::Ok();
+}
+
+void FaultStorage::fail_at(uint64_t n, Errc code, bool for_good) {
+  fail_at_ = n == 0 ? 0 : calls_ + n;
+  for_good_ = for_good;
+  failing_ = false;
+  fired_ = false;
+  code_ = code;
+}
+
+Status FaultStorage::open(const std::string& path, OpenMode mode, std::unique_ptr<RandomFile>* out) {
+  if (Status s = inject(kOpen, path); !s.ok()) return s;
+  std::unique_ptr<RandomFile> f;
+  if (Status s = base_.open(path, mode, &f); !s.ok()) return s;
+  if (mode == OpenMode::kCreate) pending_.erase(upper(path));
+  *out = std::make_unique<FaultFile>(*this, std::move(f), path);
+  return Status::Ok();
+}
+
+Status FaultStorage::remove(const std::string& path) {
+  if (Status s = inject(kRemove, path); !s.ok()) return s;
+  Status s = base_.remove(path);
+  if (s.ok()) pending_.erase(upper(path));
+  return s;
+}
+
+Status FaultStorage::rename(const std::string& from, const std::string& to) {
+  if (Status s = inject(kRename, from); !s.ok()) return s;
+  Status s = base_.rename(from, to);
+  if (s.ok()) {
+    auto it = pending_.find(upper(from));
+    pending_.erase(upper(to));
+    if (it != pending_.end()) {
+      auto p = std::move(it->second);
+      pending_.erase(it);
+      p->name = to;
+      pending_[upper(to)] = std::move(p);
+    }
+  }
+  return s;
+}
+
+bool FaultStorage::exists(const std::string& path) { return base_.exists(path); }
+bool FaultStorage::is_read_only(const std::string& path) { return base_.is_read_only(path); }
+
+std::size_t FaultStorage::unsynced_writes(const std::string& path) const {
+  auto it = pending_.find(upper(path));
+  return it == pending_.end() ? 0 : it->second->ops.size();
+}
+
+void FaultStorage::power_cut(const std::function<bool(const std::string&, std::size_t)>& keep) {
+  ++generation_;
+  for (auto& [key, p] : pending_) {
+    if (!p->tracking) continue;
+    std::vector<uint8_t> image = p->synced;
+    for (std::size_t i = 0; i < p->ops.size(); ++i) {
+      if (!keep(p->name, i)) continue;
+      const auto& op = p->ops[i];
+      if (op.truncate) {
+        image.resize(op.offset, 0);
+      } else {
+        if (image.size() < op.offset + op.bytes.size()) image.resize(op.offset + op.bytes.size(), 0);
+        std::copy(op.bytes.begin(), op.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(op.offset));
+      }
+    }
+    std::unique_ptr<RandomFile> f;
+    if (base_.open(p->name, OpenMode::kCreate, &f).ok()) (void)f->write(0, image), (void)f->sync();
+  }
+  pending_.clear();
+  fail_at_ = 0;
+  failing_ = false;
+}
+
+}  // namespace tmb::storage

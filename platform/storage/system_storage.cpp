@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/storage/resolve.h"
+#include "platform/storage/storage.h"
+
+namespace tmb::storage {
+namespace {
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+std::string parent_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status failure(int err, const std::string& path, const char* what) {
+  Status s;
+  s.path = path;
+  s.detail = std::string(what) + ": " + std::strerror(err);
+  switch (err) {
+    case ENOENT: s.code = is_directory(parent_of(path)) ? Errc::kNotFound : Errc::kPathNotFound; break;
+    case ENOTDIR: s.code = Errc::kPathNotFound; break;
+    case EACCES:
+    case EPERM: s.code = Errc::kAccessDenied; break;
+    case EROFS: s.code = Errc::kReadOnly; break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: s.code = Errc::kNoSpace; break;
+    default: s.code = Errc::kIo; break;
+  }
+  return s;
+}
+
+class PosixFile final : public RandomFile {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return failure(errno, path_, "pread");
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    *got = done;
+    return Status::Ok();
+  }
+
+  Status write(uint64_t offset, std::span<const uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failure(errno, path_, "pwrite");
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status size(uint64_t* out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return failure(errno, path_, "fstat");
+    *out = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status truncate(uint64_t length) override {
+    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      if (errno != EINTR) return failure(errno, path_, "ftruncate");
+    }
+    return Status::Ok();
+  }
+
+  Status sync() override {
+    while (::fsync(fd_) != 0) {
+      if (errno != EINTR) return failure(errno, path_, "fsync");
+    }
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixStorage final : public Storage {
+ public:
+  Status open(const std::string& path, OpenMode mode, std::unique_ptr<RandomFile>* out) override {
+    const std::string real = resolve_ignoring_case(path);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kExisting:
+        if (is_read_only(real)) return {Errc::kReadOnly, path, "no write permission bit"};
+        flags |= O_RDWR;
+        break;
+      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    int fd;
+    do {
+      fd = ::open(real.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return failure(errno, real, "open");
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return {Errc::kAccessDenied, real, "is a directory"};
+    }
+    *out = std::make_unique<PosixFile>(fd, real);
+    return Status::Ok();
+  }
+
+  Status remove(const std::string& path) override {
+    const std::string real = resolve_ignoring_case(path);
+    if (::unlink(real.c_str()) != 0) return failure(errno, real, "unlink");
+    return Status::Ok();
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    const std::string a = resolve_ignoring_case(from);
+    const std::string b = resolve_ignoring_case(to);
+    if (::rename(a.c_str(), b.c_str()) != 0) return failure(errno, a, "rename");
+    return Status::Ok();
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(resolve_ignoring_case(path).c_str(), &st) == 0;
+  }
+
+  bool is_read_only(const std::string& path) override {
+    struct stat st;
+    if (::stat(resolve_ignoring_case(path).c_str(), &st) != 0) return false;
+    return (st.st_mode & kAnyWrite) == 0;
+  }
+};
+
+}  // namespace
+
+Storage& system_storage() {
+  static PosixStorage storage;
+  return storage;
+}
+
+}  // namespace tmb::storage
