@@ -1,0 +1,185 @@
+// The dirty mark, reopening, power cuts and failing storage.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/platform/keyfile/support.h"
+
+namespace tmb::records::testing {
+namespace {
+
+class KeyFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options_.page_size = 256;
+    ASSERT_TRUE(KeyFile::create(fs_, "D.K01", layout_, &kf_, options_).ok());
+  }
+  KeyStatus reopen() {
+    kf_.reset();
+    return KeyFile::open(fs_, "D.K01", layout_, &kf_, options_);
+  }
+  void add(uint32_t from, uint32_t to) {
+    for (uint32_t r = from; r <= to; ++r) {
+      Entry e{value_of(r % 31, 8), r};
+      ASSERT_TRUE(kf_->insert(bytes_of(e.first), e.second).ok()) << show(e);
+      model_.insert(e);
+    }
+  }
+  void rebuild() {
+    std::unique_ptr<KeyFile::Builder> b;
+    ASSERT_TRUE(kf_->start_build(&b).ok());
+    for (const Entry& e : model_) ASSERT_TRUE(b->add(bytes_of(e.first), e.second).ok());
+    KeyStatus s = b->finish([](uint32_t) {});
+    ASSERT_TRUE(s.ok()) << s.detail;
+  }
+
+  MemStorage fs_;
+  KeyFileOptions options_;
+  KeyFileLayout layout_ = layout_of(8, true);
+  std::unique_ptr<KeyFile> kf_;
+  Model model_;
+};
+
+TEST_F(KeyFileOnDisk, CleanCloseClearsTheMark) {
+  add(1, 400);
+  ASSERT_TRUE(kf_->close().ok());
+  ASSERT_TRUE(reopen().ok());
+  EXPECT_FALSE(kf_->opened_dirty());
+  expect_same(*kf_, model_);
+}
+
+TEST_F(KeyFileOnDisk, DropWithoutCloseLeavesTheMark) {
+  add(1, 400);
+  ASSERT_TRUE(kf_->flush().ok());
+  ASSERT_TRUE(reopen().ok());
+  EXPECT_TRUE(kf_->opened_dirty());
+  // Everything flushed reached the file, so it reads whole even before a rebuild.
+  expect_same(*kf_, model_);
+}
+
+TEST_F(KeyFileOnDisk, MarkIsDurableBeforeTheFirstChange) {
+  ASSERT_TRUE(kf_->close().ok());
+  ASSERT_TRUE(reopen().ok());
+  int before = fs_.syncs();
+  add(1, 300);
+  EXPECT_EQ(fs_.syncs(), before + 1) << "one sync for the mark, none per entry";
+  ASSERT_TRUE(kf_->flush().ok());
+  fs_.power_cut();
+  ASSERT_TRUE(reopen().ok());
+  EXPECT_TRUE(kf_->opened_dirty());
+}
+
+TEST_F(KeyFileOnDisk, ReadingDoesNotMarkTheFile) {
+  add(1, 50);
+  ASSERT_TRUE(kf_->close().ok());
+  ASSERT_TRUE(reopen().ok());
+  expect_same(*kf_, model_);
+  uint32_t r = 0;
+  ASSERT_TRUE(kf_->find_value(bytes_of(value_of(3, 8)), 0, &r).ok());
+  EXPECT_EQ(kf_->erase(bytes_of(value_of(3, 8)), 9999).code, KeyError::kNotFound);
+  EXPECT_EQ(kf_->insert(bytes_of(value_of(3, 8)), 3).code, KeyError::kExists);
+  fs_.power_cut();
+  ASSERT_TRUE(reopen().ok());
+  EXPECT_FALSE(kf_->opened_dirty());
+}
+
+// A dirty file closed without a rebuild is still not to be trusted next time.
+TEST_F(KeyFileOnDisk, UntrustedTreeStaysMarkedUntilRebuilt) {
+  add(1, 100);
+  ASSERT_TRUE(kf_->flush().ok());
+  ASSERT_TRUE(reopen().ok());
+  ASSERT_TRUE(kf_->opened_dirty());
+  add(101, 120);
+  ASSERT_TRUE(kf_->close().ok());
+  ASSERT_TRUE(reopen().ok());
+  EXPECT_TRUE(kf_->opened_dirty());
+  rebuild();
+  ASSERT_TRUE(kf_->close().ok());
+  ASSERT_TRUE(reopen().ok());
+  EXPECT_FALSE(kf_->opened_dirty());
+  expect_same(*kf_, model_);
+}
+
+TEST_F(KeyFileOnDisk, PowerCutAfterSyncKeepsWhatWasSynced) {
+  add(1, 500);
+  ASSERT_TRUE(kf_->sync().ok());
+  add(501, 520);
+  fs_.power_cut();  // the 20 entries may be lost, in any part
+  ASSERT_TRUE(reopen().ok());
+  EXPECT_TRUE(kf_->opened_dirty());
+  // The facade rebuilds from the data file.
+  rebuild();
+  expect_same(*kf_, model_);
+}
+
+TEST_F(KeyFileOnDisk, ReadOnlyFileReadsButRefusesChanges) {
+  add(1, 200);
+  ASSERT_TRUE(kf_->close().ok());
+  fs_.set_read_only("D.K01", true);
+  ASSERT_TRUE(reopen().ok());
+  expect_same(*kf_, model_);
+  KeyStatus s = kf_->insert(bytes_of(value_of(1, 8)), 9999);
+  EXPECT_EQ(s.code, KeyError::kIo);
+  EXPECT_EQ(s.io.code, storage::Errc::kReadOnly);
+  EXPECT_TRUE(kf_->close().ok());
+}
+
+TEST_F(KeyFileOnDisk, MissingFileIsNotFound) {
+  std::unique_ptr<KeyFile> other;
+  KeyStatus s = KeyFile::open(fs_, "NONE.K01", layout_, &other);
+  EXPECT_EQ(s.code, KeyError::kNotFound);
+  EXPECT_EQ(s.path, "NONE.K01");
+}
+
+// For N = 1, 2, ...: the Nth write or sync fails, once or for good. Afterwards the file
+// opens either marked dirty (to be rebuilt) or clean with exactly the changes that succeeded,
+// or is reported damaged: never wrong without a sign.
+TEST(KeyFileFaults, FailingStorageLeavesTheFileMarkedOrRight) {
+  const KeyFileLayout layout = layout_of(8, true);
+  KeyFileOptions o;
+  o.page_size = 256;
+  o.cache_bytes = 8 * 256;
+  for (bool for_good : {false, true}) {
+    for (int n = 1; n <= 40; ++n) {
+      SCOPED_TRACE(std::string(for_good ? "for good" : "once") + ", failing call " +
+                   std::to_string(n));
+      MemStorage fs;
+      std::unique_ptr<KeyFile> kf;
+      Model model;
+      ASSERT_TRUE(KeyFile::create(fs, "F.K01", layout, &kf, o).ok());
+      for (uint32_t r = 1; r <= 100; ++r) {
+        model.insert({value_of(r % 13, 8), r});
+        ASSERT_TRUE(kf->insert(bytes_of(value_of(r % 13, 8)), r).ok());
+      }
+      ASSERT_TRUE(kf->close().ok());
+      ASSERT_TRUE(KeyFile::open(fs, "F.K01", layout, &kf, o).ok());
+      fs.fail_at(n, for_good);
+      bool failed = false;
+      std::mt19937 rng(n);
+      for (int i = 0; i < 300 && !failed; ++i) {
+        Entry e{value_of(rng() % 13, 8), 1 + rng() % 400};
+        bool erase = rng() % 3 == 0;
+        KeyStatus s = erase ? kf->erase(bytes_of(e.first), e.second)
+                            : kf->insert(bytes_of(e.first), e.second);
+        if (s.code == KeyError::kIo) {
+          failed = true;
+          break;
+        }
+        ASSERT_TRUE(s.ok() || s.code == KeyError::kExists || s.code == KeyError::kNotFound)
+            << show(e) << " " << s.detail;
+        if (s.ok()) erase ? (void)model.erase(e) : (void)model.insert(e);
+        if (i % 50 == 49) failed = !kf->flush().ok();
+      }
+      if (!failed) failed = !kf->close().ok();
+      kf.reset();
+      fs.fail_at(0);
+      KeyStatus s = KeyFile::open(fs, "F.K01", layout, &kf, o);
+      if (s.code == KeyError::kDamaged) continue;
+      ASSERT_TRUE(s.ok()) << s.detail;
+      if (!kf->opened_dirty()) expect_same(*kf, model);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tmb::records::testing
