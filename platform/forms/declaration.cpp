@@ -73,78 +73,61 @@ Screen& Screen::help(std::string_view id) {
   return *this;
 }
 
-Screen& Screen::box() { return box(1, 1, rows_, columns_); }
-
-Screen& Screen::box(int top, int left, int bottom, int right) {
+Screen& Screen::decorate(Decoration::Kind kind, int row, int column, int rows, int columns, Look look,
+                         std::string_view text) {
   Decoration d;
-  d.kind = Decoration::Kind::kBox;
-  d.row = top;
-  d.column = left;
-  d.rows = bottom - top + 1;
-  d.columns = right - left + 1;
-  decorations_.push_back(d);
-  last_box_ = static_cast<int>(decorations_.size()) - 1;
-  last_ = Last::kDecoration;
-  return *this;
-}
-
-Screen& Screen::rule(int row) {
-  if (last_box_ < 0) return rule(row, 1, columns_);
-  const Decoration& b = decorations_[static_cast<std::size_t>(last_box_)];
-  return rule(row, b.column, b.column + b.columns - 1);
-}
-
-Screen& Screen::rule(int row, int left, int right) {
-  Decoration d;
-  d.kind = Decoration::Kind::kRowRule;
-  d.row = row;
-  d.column = left;
-  d.columns = right;
-  decorations_.push_back(d);
-  last_ = Last::kDecoration;
-  return *this;
-}
-
-Screen& Screen::column_rule(int column) {
-  if (last_box_ < 0) return column_rule(column, 1, rows_);
-  const Decoration& b = decorations_[static_cast<std::size_t>(last_box_)];
-  return column_rule(column, b.row, b.row + b.rows - 1);
-}
-
-Screen& Screen::column_rule(int column, int top, int bottom) {
-  Decoration d;
-  d.kind = Decoration::Kind::kColumnRule;
-  d.row = top;
-  d.column = column;
-  d.rows = bottom;
-  decorations_.push_back(d);
-  last_ = Last::kDecoration;
-  return *this;
-}
-
-Screen& Screen::fill(int row, int column, int rows, int columns, Look look) {
-  Decoration d;
-  d.kind = Decoration::Kind::kFill;
+  d.kind = kind;
   d.row = row;
   d.column = column;
   d.rows = rows;
   d.columns = columns;
   d.look = look;
-  decorations_.push_back(d);
+  d.text = std::string(text);
+  decorations_.push_back(std::move(d));
   last_ = Last::kDecoration;
   return *this;
 }
 
-Screen& Screen::text(int row, int column, std::string_view text, Look look) {
-  Decoration d;
-  d.kind = Decoration::Kind::kText;
-  d.row = row;
-  d.column = column;
-  d.text = std::string(text);
-  d.look = look;
-  decorations_.push_back(d);
-  last_ = Last::kDecoration;
+Screen& Screen::box() { return box(1, 1, rows_, columns_); }
+
+Screen& Screen::box(int top, int left, int bottom, int right) {
+  decorate(Decoration::Kind::kBox, top, left, bottom - top + 1, right - left + 1);
+  last_box_ = static_cast<int>(decorations_.size()) - 1;
   return *this;
+}
+
+Decoration Screen::last_box() const {
+  if (last_box_ >= 0) return decorations_[static_cast<std::size_t>(last_box_)];
+  Decoration whole;
+  whole.rows = rows_;
+  whole.columns = columns_;
+  return whole;
+}
+
+Screen& Screen::rule(int row) {
+  const Decoration b = last_box();
+  return rule(row, b.column, b.column + b.columns - 1);
+}
+
+Screen& Screen::rule(int row, int left, int right) {
+  return decorate(Decoration::Kind::kRowRule, row, left, 0, right);
+}
+
+Screen& Screen::column_rule(int column) {
+  const Decoration b = last_box();
+  return column_rule(column, b.row, b.row + b.rows - 1);
+}
+
+Screen& Screen::column_rule(int column, int top, int bottom) {
+  return decorate(Decoration::Kind::kColumnRule, top, column, bottom, 0);
+}
+
+Screen& Screen::fill(int row, int column, int rows, int columns, Look look) {
+  return decorate(Decoration::Kind::kFill, row, column, rows, columns, look);
+}
+
+Screen& Screen::text(int row, int column, std::string_view text, Look look) {
+  return decorate(Decoration::Kind::kText, row, column, 0, 0, look, text);
 }
 
 Screen& Screen::display(int row, int column, Binding var, Look look) {

@@ -184,6 +184,9 @@ class Screen {
  private:
   enum class Last : uint8_t { kNone, kInput, kDisplay, kDecoration };
   Screen& add_input(InputField f);
+  Screen& decorate(Decoration::Kind kind, int row, int column, int rows, int columns, Look look = {},
+                   std::string_view text = {});
+  Decoration last_box() const;  // the whole window when no box was declared
 
   int rows_;
   int columns_;

@@ -311,6 +311,7 @@ void Window::accept() {
       const bool refuses_blank = d.kind == FieldKind::kEntry && (d.options & REQUIRED) &&
                                  blank(shown_[static_cast<std::size_t>(n)]);
       if (!refuses_blank) {
+        rt_.note_place(field_rect(n));
         complete_without_key(n);
         finish(n);
         return;
