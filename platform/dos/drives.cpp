@@ -137,7 +137,9 @@ const std::string* DriveTable::directory(char letter) const {
 
 void set_drive_table(DriveTable table) { state().start(std::move(table)); }
 
-int change_directory(std::string_view typed) {
+namespace {
+
+int change_directory_to(std::string_view typed) {
   State& s = state();
   std::string_view path = trim_blanks(typed);
   const bool drive_root = path.size() == 3 && path[1] == ':' && is_separator(path[2]);
@@ -180,6 +182,14 @@ int change_directory(std::string_view typed) {
   s.directories[drive] = split(std::string_view(target).substr(root == "/" ? 0 : root.size()));
   s.current = drive;
   return 0;
+}
+
+}  // namespace
+
+int change_directory(std::string_view path) {
+  const int code = change_directory_to(path);
+  records::set_error(code, code == 0 ? std::string() : std::string(path));
+  return code;
 }
 
 char current_drive() {

@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/records/errors.h"
+
 namespace tmb::dos {
 
-// Codes of the failures, the same numbers the record manager's table gives them.
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kInvalidDrive = 15;
+inline constexpr int kPathNotFound = records::kPathNotFound;
+inline constexpr int kInvalidDrive = records::kInvalidDrive;
 
 class DriveTable {
  public:
@@ -41,7 +42,8 @@ void set_drive_table(DriveTable table);
 // path is a root ("\" or "A:\"). "\" and "/" both separate directories; a path from "\" starts
 // at the current drive's root, or at "/" with no current drive; each name is matched ignoring
 // case, an exact match first. Returns 0, kInvalidDrive when the letter names no existing
-// directory, or kPathNotFound; on failure nothing changes.
+// directory, or kPathNotFound, and leaves the code for error_code(); on failure nothing else
+// changes.
 int change_directory(std::string_view path);
 
 // 'A' ... 'Z', or 0 with no current drive.

@@ -9,10 +9,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/records/errors.h"
+
 namespace tmb::lists {
 
-// Code of a read outside the list; the same number the record manager's table gives it.
-inline constexpr int kNoSuchEntry = 30;
+inline constexpr int kNoSuchEntry = records::kEntryNotFound;
 
 class List {
  public:
@@ -46,7 +47,8 @@ class List {
   std::size_t current_ = 0;
 };
 
-// The operations as the procedures call them. Each that can fail returns the error code.
+// The operations as the procedures call them. get_list_entry leaves its code for
+// error_code() and returns it too.
 void free_list(List& list);
 void add_list_entry(List& list, std::size_t position = 0);
 int get_list_entry(List& list, long n);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/drives.h"
+#include "platform/records/errors.h"
 
 namespace tmb::dos {
 namespace {
@@ -98,7 +99,9 @@ TEST_F(Drives, ChangeOfDirectoryAndDrive) {
       where += " \"" + b + "\"";
     }
     where += " change_directory(\"" + c.path + "\")";
+    records::set_error(99);
     EXPECT_EQ(change_directory(c.path), c.code) << where;
+    EXPECT_EQ(records::error_code(), c.code) << where;
     EXPECT_EQ(current_directory(), c.current) << where;
     EXPECT_EQ(current_drive(), c.current[0]) << where;
     EXPECT_EQ(here(), c.process) << where;
@@ -106,6 +109,15 @@ TEST_F(Drives, ChangeOfDirectoryAndDrive) {
 }
 
 // A: alone does not fall back to the root when the drive was left for another.
+TEST_F(Drives, FailuresCarryTheirTexts) {
+  EXPECT_EQ(change_directory("A:\\NOPE"), kPathNotFound);
+  EXPECT_EQ(records::error_text(), "PATH NOT FOUND");
+  EXPECT_EQ(change_directory("Q:"), kInvalidDrive);
+  EXPECT_EQ(records::error_text(), "INVALID DRIVE");
+  EXPECT_EQ(change_directory("A:\\DATA"), 0);
+  EXPECT_EQ(records::error_text(), "");
+}
+
 TEST_F(Drives, EachDriveKeepsItsOwnDirectory) {
   ASSERT_EQ(change_directory("B:\\DISK"), 0);
   ASSERT_EQ(change_directory("A:\\DATA\\SUB"), 0);

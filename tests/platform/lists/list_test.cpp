@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/lists/list.h"
+#include "platform/records/errors.h"
 #include "platform/text/fixed.h"
 
 namespace tmb::lists {
@@ -87,8 +88,10 @@ TEST(List, OperationsInSequence) {
           break;
         case K::kGet: {
           buffer.name = "???";
+          records::set_error(99);
           const int code = get_list_entry(list, op.arg);
           EXPECT_EQ(code, op.code) << where << ": get_list_entry(" << op.arg << ")";
+          EXPECT_EQ(records::error_code(), op.code) << where << ": error_code()";
           if (op.code == 0) {
             EXPECT_EQ(buffer.name.str(), op.value) << where;
           } else {
@@ -120,6 +123,14 @@ TEST(List, EntriesAreWholeBufferCopies) {
   ASSERT_EQ(get_list_entry(list, 2), 0);
   EXPECT_EQ(int32_t(buffer.number), 70000);
   EXPECT_EQ(list_count(list), 2u);
+}
+
+TEST(List, ReadOutsideReportsEntryNotFound) {
+  Row buffer;
+  List list(buffer);
+  EXPECT_EQ(get_list_entry(list, 1), 30);
+  EXPECT_EQ(records::error_code(), 30);
+  EXPECT_EQ(records::error_text(), "ENTRY NOT FOUND");
 }
 
 }  // namespace
