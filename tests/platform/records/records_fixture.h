@@ -2,11 +2,15 @@
 // a memo, and keys of every flag combination the programs use.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "platform/records/file.h"
+#include "platform/records/sync.h"
 #include "platform/storage/fault_storage.h"
 #include "platform/storage/memory_storage.h"
 #include "platform/text/fixed.h"
@@ -63,6 +67,79 @@ inline void fill(Person& p, std::string_view name, int32_t number, std::string_v
   p.TAG = tag;
   p.FLAG = 0;
   p.NOTE = note;
+}
+
+}  // namespace tmb::records::testing
+
+namespace tmb::records::testing {
+
+// What a record holds, as the tests compare it.
+struct Row {
+  std::string name, tag, note;
+  int32_t number = 0;
+  bool operator==(const Row&) const = default;
+};
+
+inline Row row_of(const Person& p) { return {p.NAME.str(), p.TAG.str(), p.NOTE.str(), p.NUMBER}; }
+
+inline std::string show(const Row& r) {
+  return "{" + r.name + "," + std::to_string(r.number) + "," + r.tag + ",'" + r.note + "'}";
+}
+
+// The key value a Row has for key k, as bytes that order like the key; false: not keyed.
+inline bool model_value(const Row& r, std::size_t k, std::string* out) {
+  switch (k) {
+    case kNameKey: *out = upper(Text<6>(r.name).view()); return true;
+    case kNumberKey: {
+      const uint32_t v = static_cast<uint32_t>(r.number) ^ 0x80000000u;
+      *out = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+      return true;
+    }
+    default:
+      *out = upper(Text<3>(r.tag).view());
+      return !Text<3>(r.tag).is_blank();
+  }
+}
+
+// Reads every live record in record order, then checks that each key holds exactly the
+// entries a rebuild would give (for a unique key, the lowest record of each value), in
+// order both ways. Returns the records read; failures are reported with the key and place.
+inline std::map<uint32_t, Row> check_consistent(File& file, Person& rec, const std::string& where) {
+  std::map<uint32_t, Row> rows;
+  // Record order from the start: reopen so that no key is set.
+  EXPECT_EQ(CLOSE(file), 0) << where << ": " << error_detail();
+  EXPECT_EQ(OPEN(file), 0) << where << ": " << error_detail();
+  while (NEXT(file) == 0) rows[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
+  EXPECT_EQ(error_code(), kNoMoreRecords) << where << ": " << error_detail();
+  EXPECT_EQ(rows.size(), file.record_count()) << where;
+  for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
+    std::vector<std::pair<std::string, uint32_t>> want;
+    std::map<std::string, uint32_t> first_of;
+    for (const auto& [recno, r] : rows) {
+      std::string v;
+      if (!model_value(r, k, &v)) continue;
+      if (!file.decl().keys[k].duplicates && !first_of.emplace(v, recno).second) continue;
+      want.emplace_back(v, recno);
+    }
+    std::sort(want.begin(), want.end());
+    std::vector<uint32_t> forward, backward, expect;
+    for (const auto& w : want) expect.push_back(w.second);
+    SET(file.key(k));
+    while (NEXT(file) == 0) {
+      forward.push_back(static_cast<uint32_t>(POINTER(file)));
+      auto it = rows.find(forward.back());
+      if (it == rows.end() || !(it->second == row_of(rec))) {
+        ADD_FAILURE() << where << ": key " << file.decl().keys[k].name << " read record " << forward.back()
+                      << " as " << show(row_of(rec));
+        break;
+      }
+    }
+    SET(file.key(k));
+    while (PREVIOUS(file) == 0) backward.insert(backward.begin(), static_cast<uint32_t>(POINTER(file)));
+    EXPECT_EQ(forward, expect) << where << ": key " << file.decl().keys[k].name << " forwards";
+    EXPECT_EQ(backward, expect) << where << ": key " << file.decl().keys[k].name << " backwards";
+  }
+  return rows;
 }
 
 }  // namespace tmb::records::testing
