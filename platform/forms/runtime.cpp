@@ -254,6 +254,10 @@ void display_variable(Binding var) {
   if (Window* w = top_window()) w->display_variable(var);
 }
 
+void display_row() {
+  if (Window* w = top_window()) w->display_group_rows();
+}
+
 int field_row(int n) {
   Window* w = top_window();
   const InputField* f = w ? w->field(n) : nullptr;

@@ -153,6 +153,8 @@ void update_fields(int first, int last);
 // Shows again every field bound to `var` (display fields in a repeat group on the row its
 // index names).
 void display_variable(Binding var);
+// Shows every display field of the repeat groups on the row its group's index names.
+void display_row();
 
 int field_row(int n);
 int field_column(int n);

@@ -217,6 +217,11 @@ void Window::display_all() {
     if (d.group < 0) draw_display(d);
 }
 
+void Window::display_group_rows() {
+  for (const DisplayField& d : decl_.displays())
+    if (d.group >= 0) draw_display(d);
+}
+
 void Window::update(int first, int last) {
   for (int n = std::max(first, 1); n <= std::min(last, field_count()); ++n) store(n, false);
 }
@@ -297,6 +302,7 @@ void Window::accept() {
   }
   int n = start_field();
   selected_ = 0;
+  bool arriving = true;
   for (;;) {
     const InputField& d = f(n);
     if (d.kind == FieldKind::kPlaceholder) {
@@ -307,6 +313,9 @@ void Window::accept() {
       finish(n);
       return;
     }
+    // A menu starts on the item its variable holds, whatever was highlighted before.
+    if (d.kind == FieldKind::kMenu && arriving) load(n);
+    arriving = true;
     if (pass_) {
       const bool refuses_blank = d.kind == FieldKind::kEntry && (d.options & REQUIRED) &&
                                  blank(shown_[static_cast<std::size_t>(n)]);
@@ -338,6 +347,7 @@ void Window::accept() {
     const int target = back_target(n);
     if (target == n) {
       rt_.beep();
+      arriving = false;
       continue;
     }
     n = target;

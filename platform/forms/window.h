@@ -29,6 +29,7 @@ class Window {
   void display_all();
   void update(int first, int last);
   void display_variable(const Binding& var);
+  void display_group_rows();
 
   int field_count() const { return static_cast<int>(decl_.fields().size()); }
   const InputField* field(int n) const;

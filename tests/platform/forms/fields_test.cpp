@@ -207,12 +207,22 @@ TEST(MenuField, AlertedKeyCompletesWithoutStoringAndThePassChoosesTheHighlight) 
     EXPECT_EQ(key_name(key_code()), "C-Enter");
     EXPECT_EQ(chosen_entry(), 0);
     EXPECT_EQ(var, "ONE") << "an alerted key stores nothing";
+    update_fields();  // as the procedures do before the pass
     select_field();
     accept_screen_fields();
     EXPECT_EQ(key_code(), 0);
     EXPECT_EQ(chosen_entry(), 2);
     EXPECT_EQ(var, "TWO");
   });
+}
+
+TEST(MenuField, StartsOnTheItemItsVariableHoldsWhenInputEnters) {
+  Text<8> var("THREE");
+  const Accepted a = accept_once(menu_screen(var), [](auto& t) { t.press("Enter"); }, [&] { var = ""; });
+  EXPECT_EQ(a.chosen, 1) << "a blank variable matches no item: the first is highlighted";
+  Text<8> two("ONE");
+  const Accepted b = accept_once(menu_screen(two), [](auto& t) { t.press("Enter"); }, [&] { two = "TWO"; });
+  EXPECT_EQ(b.chosen, 2);
 }
 
 TEST(MenuField, HighlightIsReverseVideo) {
@@ -344,7 +354,7 @@ struct List {
     for (int i = 1; i <= count; ++i) {
       selected = static_cast<uint8_t>(i);
       row_text = std::string(1, static_cast<char>('A' + i - 1));
-      display_variable(row_text);
+      display_row();
     }
   }
 };
