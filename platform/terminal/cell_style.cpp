@@ -33,24 +33,19 @@ CellStyle style_of(uint8_t attr, int colours) {
 
 namespace {
 
-// Box drawing U+2500 .. U+257F: which of them are plain horizontal or vertical lines.
-bool horizontal_line(char32_t ch) {
+// Box drawing U+2500 .. U+257F: the plain lines; every other piece is a corner or a join.
+char32_t plain_line(char32_t ch) {
   switch (ch) {
     case U'─': case U'━': case U'┄': case U'┅': case U'┈': case U'┉': case U'╌': case U'╍':
     case U'═': case U'╴': case U'╶': case U'╸': case U'╺': case U'╼': case U'╾':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool vertical_line(char32_t ch) {
-  switch (ch) {
+      return U'-';
     case U'│': case U'┃': case U'┆': case U'┇': case U'┊': case U'┋': case U'╎': case U'╏':
     case U'║': case U'╵': case U'╷': case U'╹': case U'╻': case U'╽': case U'╿':
-      return true;
-    default:
-      return false;
+      return U'|';
+    case U'╱': return U'/';
+    case U'╲': return U'\\';
+    case U'╳': return U'X';
+    default: return U'+';
   }
 }
 
@@ -59,14 +54,7 @@ bool vertical_line(char32_t ch) {
 char32_t shown_char(char32_t ch, bool utf8) {
   if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U' ';
   if (utf8 || ch < 0x7F) return ch;
-  if (ch >= 0x2500 && ch <= 0x257F) {
-    if (horizontal_line(ch)) return U'-';
-    if (vertical_line(ch)) return U'|';
-    if (ch == U'╱') return U'/';
-    if (ch == U'╲') return U'\\';
-    if (ch == U'╳') return U'X';
-    return U'+';
-  }
+  if (ch >= 0x2500 && ch <= 0x257F) return plain_line(ch);
   if (ch >= 0x2580 && ch <= 0x259F) return U'#';
   return ch;
 }

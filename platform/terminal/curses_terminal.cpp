@@ -48,10 +48,11 @@ struct Restore {
 Restore g_restore;
 int g_resize_pipe[2] = {-1, -1};
 std::terminate_handler g_previous_terminate = nullptr;
+std::atomic<bool> g_exit_hook{false};
 
 // The ending signals and the crash signals share one handler: restore, then end by the signal.
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                            SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGWINCH};
+constexpr int kHandled[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                            SIGABRT, SIGBUS,  SIGFPE, SIGILL,  SIGWINCH};
 struct sigaction g_previous_actions[std::size(kHandled)];
 
 void write_all(int fd, const char* p, size_t n) {
@@ -117,12 +118,12 @@ struct NamedKey {
 
 // The keys a terminal description may name, the extended names included.
 constexpr NamedKey kDescribedKeys[] = {
-    {"kcuu1", keys::kUp},       {"kcud1", keys::kDown},        {"kcub1", keys::kLeft},
-    {"kcuf1", keys::kRight},    {"khome", keys::kHome},        {"kend", keys::kEnd},
-    {"kich1", keys::kIns},      {"kdch1", keys::kDel},         {"kpp", keys::kPgUp},
-    {"knp", keys::kPgDn},       {"kcbt", keys::kShiftTab},     {"kent", keys::kEnter},
-    {"kPRV5", keys::kCtrlPgUp}, {"kNXT5", keys::kCtrlPgDn},    {"kLFT5", keys::kCtrlLeft},
-    {"kRIT5", keys::kCtrlRight}, {"kHOM5", keys::kCtrlHome},   {"kEND5", keys::kCtrlEnd},
+    {"kcuu1", keys::kUp},        {"kcud1", keys::kDown},     {"kcub1", keys::kLeft},
+    {"kcuf1", keys::kRight},     {"khome", keys::kHome},     {"kend", keys::kEnd},
+    {"kich1", keys::kIns},       {"kdch1", keys::kDel},      {"kpp", keys::kPgUp},
+    {"knp", keys::kPgDn},        {"kcbt", keys::kShiftTab},  {"kent", keys::kEnter},
+    {"kPRV5", keys::kCtrlPgUp},  {"kNXT5", keys::kCtrlPgDn}, {"kLFT5", keys::kCtrlLeft},
+    {"kRIT5", keys::kCtrlRight}, {"kHOM5", keys::kCtrlHome}, {"kEND5", keys::kCtrlEnd},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -257,7 +258,8 @@ CursesTerminal::CursesTerminal() {
   s->utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
   s->decoder = keys::KeyDecoder(s->utf8);
   if (::tcgetattr(kInFd, &g_restore.saved) != 0)
-    throw std::runtime_error(std::string("cannot read the terminal modes: ") + std::strerror(errno));
+    throw std::runtime_error(std::string("cannot read the terminal modes: ") +
+                             std::strerror(errno));
   if (::pipe2(g_resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
 
@@ -304,8 +306,7 @@ CursesTerminal::CursesTerminal() {
   std::memcpy(g_restore.bytes, restore.data(), g_restore.length);
   g_restore.active.store(true);
   g_previous_terminate = std::set_terminate(on_terminate);
-  static std::atomic<bool> exit_hook{false};
-  if (!exit_hook.exchange(true)) std::atexit(restore_at_exit);
+  if (!g_exit_hook.exchange(true)) std::atexit(restore_at_exit);
 
   s->apply_size();
   state_ = std::move(s);

@@ -14,8 +14,7 @@ namespace tmb::e2e {
 std::string shell_quote(std::string_view s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   }
   return out + "'";
 }
@@ -65,20 +64,27 @@ void apply_sgr(StyledCell& style, std::string_view params) {
   if (any || n.empty() || params.back() == ';') n.push_back(value);
   for (size_t i = 0; i < n.size(); ++i) {
     const int p = n[i];
-    if (p == 0) style = StyledCell{};
-    else if (p == 1) style.bold = true;
-    else if (p == 5) style.blink = true;
-    else if (p == 7) style.reverse = true;
-    else if (p == 22) style.bold = false;
-    else if (p == 25) style.blink = false;
-    else if (p == 27) style.reverse = false;
-    else if (p >= 30 && p <= 37) style.fore = p - 30;
-    else if (p == 39) style.fore = -1;
-    else if (p >= 40 && p <= 47) style.back = p - 40;
-    else if (p == 49) style.back = -1;
-    else if (p >= 90 && p <= 97) style.fore = p - 90 + 8;
-    else if (p >= 100 && p <= 107) style.back = p - 100 + 8;
-    else if ((p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5) {
+    switch (p) {
+      case 0: style = StyledCell{}; continue;
+      case 1: style.bold = true; continue;
+      case 5: style.blink = true; continue;
+      case 7: style.reverse = true; continue;
+      case 22: style.bold = false; continue;
+      case 25: style.blink = false; continue;
+      case 27: style.reverse = false; continue;
+      case 39: style.fore = -1; continue;
+      case 49: style.back = -1; continue;
+      default: break;
+    }
+    if (p >= 30 && p <= 37) {
+      style.fore = p - 30;
+    } else if (p >= 40 && p <= 47) {
+      style.back = p - 40;
+    } else if (p >= 90 && p <= 97) {
+      style.fore = p - 90 + 8;
+    } else if (p >= 100 && p <= 107) {
+      style.back = p - 100 + 8;
+    } else if ((p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5) {
       (p == 38 ? style.fore : style.back) = n[i + 2];
       i += 2;
     } else if ((p == 38 || p == 48) && i + 4 < n.size() && n[i + 1] == 2) {
@@ -112,11 +118,8 @@ std::vector<StyledCell> parse_styled_line(std::string_view line) {
       i += 2;
       continue;
     }
-    size_t length = 1;
     const auto lead = static_cast<unsigned char>(line[i]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     StyledCell cell = style;
     cell.ch = std::string(line.substr(i, length));
     cells.push_back(cell);
@@ -143,11 +146,36 @@ Tmux::Tmux(const std::string& command, const std::string& cwd, const Env& env,
   for (const auto& [name, value] : env) inner += " " + shell_quote(name + "=" + value);
   inner += " sh -c " + shell_quote(command);
   int status = 0;
-  run({"-f", "/dev/null", "start-server", ";",
-       "set-option", "-g", "extended-keys", extended_keys, ";",
-       "set-option", "-g", "escape-time", "10", ";",
-       "set-option", "-g", "default-terminal", "tmux-256color", ";",
-       "new-session", "-d", "-x", "80", "-y", "25", "-c", cwd, "-s", "main", inner},
+  run({"-f",
+       "/dev/null",
+       "start-server",
+       ";",
+       "set-option",
+       "-g",
+       "extended-keys",
+       extended_keys,
+       ";",
+       "set-option",
+       "-g",
+       "escape-time",
+       "10",
+       ";",
+       "set-option",
+       "-g",
+       "default-terminal",
+       "tmux-256color",
+       ";",
+       "new-session",
+       "-d",
+       "-x",
+       "80",
+       "-y",
+       "25",
+       "-c",
+       cwd,
+       "-s",
+       "main",
+       inner},
       &status);
   if (status != 0) throw std::runtime_error("tmux would not start: " + inner);
 }
@@ -156,13 +184,14 @@ Tmux::~Tmux() { run({"kill-server"}); }
 
 std::string Tmux::shell_script(const std::string& program_and_arguments, const std::string& dir) {
   const std::string d = shell_quote(dir);
-  return "stty -g > " + d + "/before; " + program_and_arguments +
-         "; echo \"exit=$?\"; stty -g > " + d + "/after; exec sleep 600";
+  return "stty -g > " + d + "/before; " + program_and_arguments + "; echo \"exit=$?\"; stty -g > " +
+         d + "/after; exec sleep 600";
 }
 
 std::string Tmux::run(const std::vector<std::string>& args, int* status) {
   std::string command = "tmux -L " + shell_quote(socket_);
-  for (const std::string& a : args) command += " " + (a == ";" ? std::string("\\;") : shell_quote(a));
+  for (const std::string& a : args)
+    command += " " + (a == ";" ? std::string("\\;") : shell_quote(a));
   return run_command(command + " 2>/dev/null", status);
 }
 
@@ -172,7 +201,9 @@ void Tmux::keys(std::initializer_list<std::string_view> names) {
   run(args);
 }
 
-void Tmux::type(std::string_view text) { run({"send-keys", "-t", "main", "-l", std::string(text)}); }
+void Tmux::type(std::string_view text) {
+  run({"send-keys", "-t", "main", "-l", std::string(text)});
+}
 
 void Tmux::resize(int columns, int rows) {
   run({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});

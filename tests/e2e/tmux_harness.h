@@ -65,8 +65,7 @@ class Tmux {
   // A command that saves the terminal modes to <dir>/before, runs `program_and_arguments`
   // (already quoted), shows "exit=<status>", saves the modes to <dir>/after and stays, so
   // that the screen after the program can be read.
-  static std::string shell_script(const std::string& program_and_arguments,
-                                  const std::string& dir);
+  static std::string shell_script(const std::string& program_and_arguments, const std::string& dir);
 
   // tmux key names: "C-Enter", "C-Escape", "F2", "C-PPage", "S-F1", "BTab", "Escape", ...
   void keys(std::initializer_list<std::string_view> names);
@@ -74,12 +73,12 @@ class Tmux {
   void type(std::string_view text);
   void resize(int columns, int rows);
 
-  std::vector<std::string> screen();                 // the rows, trailing blanks cut
+  std::vector<std::string> screen();  // the rows, trailing blanks cut
   std::string row(int n) { return screen().at(static_cast<size_t>(n)); }
   // `width` characters of row `n` from `column` (0-based), blanks included.
   std::string text(int n, int column, int width);
   std::vector<StyledCell> styled_row(int n);
-  std::string display(std::string_view format);      // tmux display -p
+  std::string display(std::string_view format);  // tmux display -p
   // The screen as text, for failure messages.
   std::string dump();
 

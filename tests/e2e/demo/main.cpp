@@ -70,7 +70,8 @@ void draw(Grid& g, const std::string& last, const std::string& history, int coun
     put(g, kHistoryTop + static_cast<int>(i), 2, shown.substr(i * kInnerWidth, kInnerWidth), plain);
   put(g, 21, 2, "Fore:", plain);
   for (int n = 0; n < 16; ++n)
-    put(g, 21, 8 + n, std::string(1, "0123456789ABCDEF"[n]), attribute(n, n == 0 ? kLightGrey : kBlack));
+    put(g, 21, 8 + n, std::string(1, "0123456789ABCDEF"[n]),
+        attribute(n, n == 0 ? kLightGrey : kBlack));
   put(g, 22, 2, "Back:", plain);
   for (int n = 0; n < 8; ++n)
     put(g, 22, 8 + n, std::string(1, static_cast<char>('0' + n)), attribute(kWhite, n));
@@ -93,12 +94,20 @@ int main(int argc, char** argv) {
     terminal.present(grid, {3, 8 + static_cast<int>(last.size()), true});
     const int key = terminal.read_key(-1);
     switch (key) {
-      case tmb::keys::kF(10): return 0;
-      case tmb::keys::kF(9): throw std::runtime_error("demo: an exception nobody catches");
-      case tmb::keys::kF(8): std::abort();
-      case tmb::keys::kF(7): std::raise(SIGSEGV); break;
-      case tmb::keys::kF(6): terminal.beep(); break;
-      default: break;
+      case tmb::keys::kF(10):
+        return 0;
+      case tmb::keys::kF(9):
+        throw std::runtime_error("demo: an exception nobody catches");
+      case tmb::keys::kF(8):
+        std::abort();
+      case tmb::keys::kF(7):
+        std::raise(SIGSEGV);
+        break;
+      case tmb::keys::kF(6):
+        terminal.beep();
+        break;
+      default:
+        break;
     }
     last = tmb::keys::key_name(key);
     history += (history.empty() ? "" : " ") + last;
