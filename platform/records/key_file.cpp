@@ -308,7 +308,10 @@ struct KeyFile::Impl {
 
   // --- descent -------------------------------------------------------------------------
 
-  KeyStatus find_leaf(const uint8_t* k, Frame** leaf) {
+  // Descends from the root to a leaf, taking at each interior page the child `choose`
+  // names; path_ records the way.
+  template <class Choose>
+  KeyStatus descend(Choose choose, Frame** leaf) {
     path_.clear();
     uint32_t page = root;
     for (uint32_t level = root_level;; --level) {
@@ -323,28 +326,19 @@ struct KeyFile::Impl {
         *leaf = f;
         return KeyStatus::Ok();
       }
-      uint32_t c = search_interior(p, k);
+      uint32_t c = choose(p);
       path_.push_back({page, c});
       page = g.child(p, c);
     }
   }
 
+  KeyStatus find_leaf(const uint8_t* k, Frame** leaf) {
+    return descend([&](const uint8_t* p) { return search_interior(p, k); }, leaf);
+  }
+
   // The outermost leaf (leftmost or rightmost).
   KeyStatus edge_leaf(bool rightmost, Frame** leaf) {
-    uint32_t page = root;
-    for (uint32_t level = root_level;; --level) {
-      Frame* f = nullptr;
-      KeyStatus s = fetch(page, level, &f);
-      if (!s.ok()) return s;
-      if (level == 0) {
-        if (btree::page_count(f->data.get()) == 0 && page != root) {
-          return damaged(path, "empty leaf " + std::to_string(page) + " in the tree");
-        }
-        *leaf = f;
-        return KeyStatus::Ok();
-      }
-      page = g.child(f->data.get(), rightmost ? btree::page_count(f->data.get()) : 0);
-    }
+    return descend([&](const uint8_t* p) { return rightmost ? btree::page_count(p) : 0; }, leaf);
   }
 
   // The leaf beside `from` (whose entry at `edge` the caller is leaving), checked to
@@ -392,49 +386,39 @@ struct KeyFile::Impl {
     c->owner_ = nullptr;
   }
 
-  // Places the cursor at the first entry >= key (> key when `after`).
-  KeyStatus seek_forward(const uint8_t* k, bool after, Cursor* c, const KeyFile* owner) {
+  enum class Seek { kAtOrAfter, kAfter, kBefore };
+
+  // Places the cursor at the first entry >= key, the first > key, or the last < key.
+  KeyStatus seek(const uint8_t* k, Seek mode, Cursor* c, const KeyFile* owner) {
     Frame* leaf = nullptr;
     KeyStatus s = find_leaf(k, &leaf);
     if (!s.ok()) return s;
-    uint32_t slot = search_leaf(leaf->data.get(), k, after);
-    if (slot == btree::page_count(leaf->data.get())) {
-      if (slot == 0) {
-        clear(c);
-        return KeyStatus::Ok();
-      }
-      s = sibling(leaf, true, &leaf);
+    const bool forward = mode != Seek::kBefore;
+    const uint32_t n = btree::page_count(leaf->data.get());
+    uint32_t slot = search_leaf(leaf->data.get(), k, mode == Seek::kAfter);
+    if (forward ? slot == n : slot == 0) {
+      if (n != 0) s = sibling(leaf, forward, &leaf);
       if (!s.ok()) return s;
-      if (leaf == nullptr) {
+      if (n == 0 || leaf == nullptr) {
         clear(c);
         return KeyStatus::Ok();
       }
-      slot = 0;
+      slot = forward ? 0 : btree::page_count(leaf->data.get());
     }
-    place(c, leaf, slot, owner);
+    place(c, leaf, forward ? slot : slot - 1, owner);
     return KeyStatus::Ok();
   }
 
-  // Places the cursor at the last entry < key.
-  KeyStatus seek_backward(const uint8_t* k, Cursor* c, const KeyFile* owner) {
+  KeyStatus edge(bool rightmost, Cursor* c, const KeyFile* owner) {
     Frame* leaf = nullptr;
-    KeyStatus s = find_leaf(k, &leaf);
+    KeyStatus s = edge_leaf(rightmost, &leaf);
     if (!s.ok()) return s;
-    uint32_t slot = search_leaf(leaf->data.get(), k, false);
-    if (slot == 0) {
-      if (btree::page_count(leaf->data.get()) == 0) {
-        clear(c);
-        return KeyStatus::Ok();
-      }
-      s = sibling(leaf, false, &leaf);
-      if (!s.ok()) return s;
-      if (leaf == nullptr) {
-        clear(c);
-        return KeyStatus::Ok();
-      }
-      slot = btree::page_count(leaf->data.get());
+    uint32_t n = btree::page_count(leaf->data.get());
+    if (n == 0) {
+      clear(c);
+    } else {
+      place(c, leaf, rightmost ? n - 1 : 0, owner);
     }
-    place(c, leaf, slot - 1, owner);
     return KeyStatus::Ok();
   }
 
@@ -465,7 +449,7 @@ struct KeyFile::Impl {
         return KeyStatus::Ok();
       }
     }
-    return forward ? seek_forward(key.data(), true, c, owner) : seek_backward(key.data(), c, owner);
+    return seek(key.data(), forward ? Seek::kAfter : Seek::kBefore, c, owner);
   }
 
   // --- changes -------------------------------------------------------------------------
@@ -1196,38 +1180,19 @@ KeyStatus KeyFile::seek_ge(std::span<const uint8_t> value, uint32_t recno, Curso
   if (s.ok()) s = impl_->check_value(value);
   if (!s.ok()) return s;
   impl_->make_key(value, recno);
-  return impl_->finish_op(impl_->seek_forward(impl_->key.data(), false, cursor, this));
+  return impl_->finish_op(impl_->seek(impl_->key.data(), Impl::Seek::kAtOrAfter, cursor, this));
 }
 
 KeyStatus KeyFile::first(Cursor* cursor) {
   KeyStatus s = impl_->usable();
   if (!s.ok()) return s;
-  Frame* leaf = nullptr;
-  s = impl_->edge_leaf(false, &leaf);
-  if (s.ok()) {
-    if (btree::page_count(leaf->data.get()) == 0) {
-      Impl::clear(cursor);
-    } else {
-      impl_->place(cursor, leaf, 0, this);
-    }
-  }
-  return impl_->finish_op(s);
+  return impl_->finish_op(impl_->edge(false, cursor, this));
 }
 
 KeyStatus KeyFile::last(Cursor* cursor) {
   KeyStatus s = impl_->usable();
   if (!s.ok()) return s;
-  Frame* leaf = nullptr;
-  s = impl_->edge_leaf(true, &leaf);
-  if (s.ok()) {
-    uint32_t n = btree::page_count(leaf->data.get());
-    if (n == 0) {
-      Impl::clear(cursor);
-    } else {
-      impl_->place(cursor, leaf, n - 1, this);
-    }
-  }
-  return impl_->finish_op(s);
+  return impl_->finish_op(impl_->edge(true, cursor, this));
 }
 
 KeyStatus KeyFile::next(Cursor* cursor) {
