@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build test test-sanitize clean
+.PHONY: all deps configure build test test-sanitize clean run install
 
 all: build
 
@@ -26,6 +26,15 @@ test-sanitize: deps
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# Builds the field program alone and starts it here, in the repository's top directory.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tmblt
+	@./$(BUILD)/tmblt
+
+# The executables and their help files under $(PREFIX)/bin.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

@@ -1,0 +1,40 @@
+#include "field/tmblt.h"
+#include "platform/dos/drives.h"
+#include "platform/forms/runtime.h"
+#include "platform/screen/cell.h"
+
+namespace tmb::field {
+
+using namespace forms;
+
+namespace {
+
+Screen set_up_screen(Text<40>& path) {
+  return Screen(4, 44)
+      .at(12, 19)
+      .colours(screen::kWhite, screen::kRed)
+      .help("SET_UP")
+      .box()
+      .text(2, 3, "ENTER PATH TO YOUR DATA DISK")
+      .entry(3, 3, path, UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE)  // field 1
+      .placeholder(2, 34);                                            // field 2: the end
+}
+
+}  // namespace
+
+void Tmblt::SET_UP() {
+  auto window = open_screen(set_up_screen(set_up_path_));
+  for (;;) {
+    accept_screen_fields();
+    if (completed_field() == 1 && set_up_path_.is_blank()) {
+      sound_tone();
+      select_field(1);
+    } else if (completed_field() == 2) {
+      // A path that cannot be made current leaves the start directory in force.
+      (void)dos::change_directory(set_up_path_.view());
+      return;
+    }
+  }
+}
+
+}  // namespace tmb::field

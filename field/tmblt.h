@@ -1,0 +1,69 @@
+// The field program: its globals, its two data files with their record buffers, every
+// procedure's own variables and the procedures themselves. One object is one run of the
+// program, so a test starts a fresh run by constructing another:
+//
+//   terminal::ScriptedTerminal term;
+//   forms::Session session(term);
+//   field::Tmblt program;
+//   term.type("A:\\DATA").press({"Enter", "x", "x", "C-Esc"});
+//   try { program.TMBLT(); } catch (const forms::ProgramEnd&) {}
+//
+// A procedure is a member function defined in the source file named after it, with its
+// screen declared beside it; the variables it keeps from one call to the next are members
+// here, named after the procedure (`set_up_path_`), never function statics.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/records/file.h"
+#include "platform/text/fixed.h"
+#include "shared/records.h"
+
+namespace tmb::field {
+
+class Tmblt {
+ public:
+  // `files` chooses the storage the data files live on (the real file system by default).
+  explicit Tmblt(records::FileOptions files = {});
+  Tmblt(const Tmblt&) = delete;
+  Tmblt& operator=(const Tmblt&) = delete;
+
+  // ---- Procedures ----
+  void TMBLT();
+  void SET_MEM_MSG();
+  void OPEN_SCRN();
+  void SET_UP();
+  void G_OPENFILES();
+  void MAIN_MENU();
+  void ENTR_GRAVES();
+  void SEL_BY_NAME();
+  void CHANGE_DISK();
+  void ENTER_LOC();
+  void SEL_CEMETERY();
+
+  // ---- Globals; texts start blank and numbers 0 ----
+  int16_t ACTION = 0;
+  Text<30> MESSAGE;
+  int32_t DISK_FULL = 0;
+  int32_t FREE_BYTES = 0;
+  Text<19> PREV_LAST_NAME;
+
+  // ---- Record buffers, files and keys; the buffers come first, the files bind them ----
+  shared::FieldataRecord FLD;
+  shared::LocDatRecord LDT;
+  records::File FIELDATA;
+  records::File LOC_DAT;
+  records::Key& NAME_KEY;  // FLD:NAME_KEY
+  records::Key& CEMT_KEY;  // FLD:CEMT_KEY
+  records::Key& ID_KEY;    // LDT:ID_KEY
+
+  // ---- The procedures' own variables ----
+  Text<30> open_scrn_message_;  // OPEN_SCRN's message field
+  Text<40> set_up_path_;        // SET_UP's data-disk path
+  Text<32> main_menu_choice_;   // MAIN_MENU's menu variable
+
+ private:
+  void open_or_create(records::File& file);
+};
+
+}  // namespace tmb::field
