@@ -696,7 +696,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     } else {
       undone = data.write_slot(recno, previous.data()).ok() && undone;
     }
-    if (wrote_memo) f.memo->release(block);
+    // When the undo failed the slot on disk may still name the new memo: leave it be.
+    if (undone && wrote_memo) f.memo->release(block);
     if (!undone) write_failed_ = true;
     return failure;
   }

@@ -151,7 +151,21 @@ void MemoFile::release(uint32_t block) {
 Outcome MemoFile::sync() { return from_storage(file_->sync()); }
 
 void MemoFile::reclaim() {
-  if (released_.empty() || !mark_dirty().ok()) return;
+  if ((released_.empty() && marked_.empty()) || !mark_dirty().ok()) return;
+  auto write_free = [&](uint32_t block, uint16_t blocks, uint32_t next) {
+    uint8_t free_head[kHeadSize] = {};
+    free_head[0] = kFreeMemo;
+    put_u16(free_head + 2, blocks);
+    put_u32(free_head + 4, next);
+    put_u32(free_head + 12, head_crc(free_head, {}));
+    return file_->write(offset_of(block), free_head).ok();
+  };
+  // Marked free before the sync that preceded this call, so durably free: now they may be
+  // handed out. A failed write only loses the space.
+  for (const auto& [block, blocks] : marked_) {
+    if (write_free(block, blocks, heads_[blocks - 1])) heads_[blocks - 1] = block;
+  }
+  marked_.clear();
   for (uint32_t block : released_) {
     uint8_t head[kHeadSize];
     std::size_t got = 0;
@@ -159,20 +173,16 @@ void MemoFile::reclaim() {
     if (!file_->read(offset_of(block), head, &got).ok() || got < kHeadSize || head[0] != kLiveMemo) continue;
     const uint16_t blocks = get_u16(head + 2);
     if (blocks == 0 || blocks > kClasses) continue;
-    uint8_t free_head[kHeadSize] = {};
-    free_head[0] = kFreeMemo;
-    put_u16(free_head + 2, blocks);
-    put_u32(free_head + 4, heads_[blocks - 1]);
-    put_u32(free_head + 12, head_crc(free_head, {}));
-    // A failed write only loses the space.
-    if (file_->write(offset_of(block), free_head).ok()) heads_[blocks - 1] = block;
+    if (write_free(block, blocks, 0)) marked_.emplace_back(block, blocks);
   }
   released_.clear();
 }
 
 Outcome MemoFile::close_clean() {
+  if (!dirty_on_disk_ && released_.empty()) return {};
   reclaim();
   TMB_TRY(sync());
+  reclaim();
   TMB_TRY(write_header(false));
   TMB_TRY(sync());
   dirty_on_disk_ = false;

@@ -1,8 +1,9 @@
 // The memo file: a header, then memos in blocks of 32 bytes. A memo is one extent of whole
 // blocks: a 16-byte head (state, block count, record number, length, checksum) and the text
-// without its trailing blanks. Extents freed by a delete or a rewrite wait until the next
-// sync before they join the free lists (one per block count), so that no write of this
-// epoch can land on a memo that a synced record still names.
+// without its trailing blanks. An extent freed by a delete or a rewrite is marked free only
+// after the next sync (when no synced record names it any more) and handed out again only
+// after the sync after that (when its free mark is durable), so that a power cut can neither
+// hit a memo a synced record names nor bring back an old memo under a new record.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,7 @@ class MemoFile {
 
   Outcome mark_dirty();
   Outcome sync();
-  // After every file that could name a released extent has been synced: moves the released
-  // extents into the free lists.
+  // Call after every file that could name a released extent has been synced.
   void reclaim();
   // Reclaims, then writes the clean header and syncs.
   Outcome close_clean();
@@ -57,7 +57,8 @@ class MemoFile {
   std::string path_;
   uint32_t end_block_ = kHeaderBlocks;  // first block never used
   uint32_t heads_[kClasses] = {};
-  std::vector<uint32_t> released_;
+  std::vector<uint32_t> released_;                       // still named by a synced record
+  std::vector<std::pair<uint32_t, uint16_t>> marked_;     // (block, blocks) marked free, unsynced
   bool dirty_on_disk_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <vector>
 #include <memory>
 #include <string>
@@ -85,6 +86,7 @@ inline Row row_of(const Person& p) { return {p.NAME.str(), p.TAG.str(), p.NOTE.s
 inline std::string show(const Row& r) {
   return "{" + r.name + "," + std::to_string(r.number) + "," + r.tag + ",'" + r.note + "'}";
 }
+inline void PrintTo(const Row& r, std::ostream* os) { *os << show(r); }
 
 // The key value a Row has for key k, as bytes that order like the key; false: not keyed.
 inline bool model_value(const Row& r, std::size_t k, std::string* out) {

@@ -1,0 +1,274 @@
+// Failing storage calls and power cuts: after either, the files open and agree with each
+// other, and an operation either fully happened or not at all.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+
+#include "records_fixture.h"
+
+namespace tmb::records {
+namespace {
+
+using storage::Errc;
+using storage::FaultStorage;
+using storage::MemoryStorage;
+using testing::check_consistent;
+using testing::fill;
+using testing::Person;
+using testing::person_decl;
+using testing::Row;
+using testing::row_of;
+using testing::show;
+
+using Rows = std::map<uint32_t, Row>;
+
+std::string describe(const Rows& rows) {
+  std::string s;
+  for (const auto& [recno, r] : rows) s += std::to_string(recno) + show(r) + " ";
+  return s;
+}
+
+FileOptions small_pages(storage::Storage* s) {
+  FileOptions o{s, {}};
+  o.key_files.page_size = 256;
+  return o;
+}
+
+// Twelve records, of which 9 and then 4 were deleted: the next new record takes slot 4.
+Rows make_base(MemoryStorage& mem) {
+  Person rec;
+  File file(person_decl(), rec.bytes(), small_pages(&mem));
+  EXPECT_EQ(CREATE(file), 0);
+  Rows rows;
+  for (uint32_t i = 1; i <= 12; ++i) {
+    fill(rec, "NAME" + std::to_string(i % 4), static_cast<int32_t>(i * 10), i % 3 ? "T" + std::to_string(i) : "",
+         i % 2 ? "memo of " + std::to_string(i) : "");
+    EXPECT_EQ(ADD(file), 0) << error_detail();
+    rows[i] = row_of(rec);
+  }
+  for (int32_t r : {9, 4}) {
+    EXPECT_EQ(GET(file, r), 0);
+    EXPECT_EQ(DELETE(file), 0);
+    rows.erase(static_cast<uint32_t>(r));
+  }
+  EXPECT_EQ(CLOSE(file), 0);
+  return rows;
+}
+
+struct Operation {
+  const char* name;
+  // Runs before the failures start; may change the rows of the base.
+  std::function<void(File&, Person&, Rows*)> prepare;
+  // Runs the operation on an open file and gives the rows it must leave when it succeeds.
+  std::function<int(File&, Person&, Rows*)> run;
+};
+
+const Operation kOperations[] = {
+    {"ADD", nullptr,
+     [](File& f, Person& rec, Rows* rows) {
+       fill(rec, "NEWNAME", 999, "NEW", "a new memo that is long enough to need two blocks");
+       (*rows)[4] = row_of(rec);
+       return ADD(f);
+     }},
+    {"ADD at the end",
+     [](File& f, Person& rec, Rows* rows) {
+       fill(rec, "NEW1", 991, "N1", "first");
+       EXPECT_EQ(ADD(f), 0);
+       (*rows)[4] = row_of(rec);
+       fill(rec, "NEW2", 992, "N2", "second");
+       EXPECT_EQ(ADD(f), 0);
+       (*rows)[9] = row_of(rec);
+     },
+     [](File& f, Person& rec, Rows* rows) {
+       fill(rec, "NEW3", 993, "N3", "third, at the end");
+       (*rows)[13] = row_of(rec);
+       return ADD(f);
+     }},
+    {"APPEND", nullptr,
+     [](File& f, Person& rec, Rows* rows) {
+       fill(rec, "APPENDED", 555, "", "appended memo");
+       (*rows)[4] = row_of(rec);
+       return APPEND(f);
+     }},
+    {"PUT of keys and memo", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 5), 0); },
+     [](File& f, Person& rec, Rows* rows) {
+       fill(rec, "CHANGED", 5000, "CH", "the memo rewritten");
+       (*rows)[5] = row_of(rec);
+       return PUT(f);
+     }},
+    {"PUT of the memo only", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 7), 0); },
+     [](File& f, Person& rec, Rows* rows) {
+       rec.NOTE = "only the memo changes";
+       (*rows)[7] = row_of(rec);
+       return PUT(f);
+     }},
+    {"DELETE", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 3), 0); },
+     [](File& f, Person&, Rows* rows) {
+       rows->erase(3);
+       return DELETE(f);
+     }},
+    {"BUILD", nullptr, [](File& f, Person&, Rows*) { return BUILD(f); }},
+    {"CLOSE", nullptr, [](File& f, Person&, Rows*) { return CLOSE(f); }},
+};
+
+struct FaultCase {
+  bool for_good;
+  bool killed;  // the process ends after the failure instead of closing the file
+};
+
+class FailNthCall : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
+  const FaultCase fc = GetParam();
+  for (const Operation& op : kOperations) {
+    bool fired = true;
+    for (uint64_t n = 1; fired && n < 400; ++n) {
+      const std::string where = std::string(op.name) + ", call " + std::to_string(n) +
+                                (fc.for_good ? " failing for good" : " failing once") +
+                                (fc.killed ? ", then killed" : ", then closed");
+      MemoryStorage mem;
+      Rows before = make_base(mem);
+      FaultStorage faults(mem);
+      int code;
+      Rows after;
+      {
+        Person rec;
+        File file(person_decl(), rec.bytes(), small_pages(&faults));
+        ASSERT_EQ(OPEN(file), 0) << where;
+        if (op.prepare) op.prepare(file, rec, &before);
+        after = before;
+        faults.fail_at(n, n % 2 ? Errc::kNoSpace : Errc::kIo, fc.for_good);
+        code = op.run(file, rec, &after);
+        fired = faults.fault_fired();
+        faults.clear_fault();
+        EXPECT_TRUE(code == 0 || code == kDiskFull || code == kIoError)
+            << where << ": code " << code << " " << error_detail();
+        if (fired && code != 0) {
+          EXPECT_EQ(code, n % 2 ? kDiskFull : kIoError) << where << ": " << error_detail();
+        }
+        if (fc.killed) {
+          faults.kill();
+        } else {
+          (void)CLOSE(file);
+        }
+      }
+      Person rec;
+      File again(person_decl(), rec.bytes(), small_pages(&mem));
+      ASSERT_EQ(OPEN(again), 0) << where << ": " << error_detail();
+      if (std::string(op.name) == "APPEND") {
+        ASSERT_EQ(BUILD(again), 0) << where;
+      }
+      const Rows found = check_consistent(again, rec, where);
+      if (code == 0) {
+        EXPECT_EQ(found, after) << where << "\n  found " << describe(found) << "\n  wanted " << describe(after);
+      } else if (!fc.for_good) {
+        EXPECT_EQ(found, before) << where << "\n  found " << describe(found) << "\n  wanted " << describe(before);
+      } else {
+        EXPECT_TRUE(found == before || found == after) << where << "\n  found " << describe(found);
+      }
+      if (HasFailure()) return;
+    }
+    EXPECT_FALSE(fired) << op.name << ": never ran without failing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailNthCall,
+                         ::testing::Values(FaultCase{false, false}, FaultCase{false, true},
+                                           FaultCase{true, false}, FaultCase{true, true}),
+                         [](const ::testing::TestParamInfo<FaultCase>& p) {
+                           return std::string(p.param.for_good ? "ForGood" : "Once") +
+                                  (p.param.killed ? "Killed" : "Closed");
+                         });
+
+// A power cut keeps any subset of the writes since the last sync: every record synced before
+// it survives with its memo, the others are in one of the states they had, and the keys agree.
+TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    const std::string where = "seed " + std::to_string(seed);
+    std::mt19937 rng(seed);
+    MemoryStorage mem;
+    FaultStorage faults(mem);
+    Rows synced;
+    std::map<uint32_t, std::vector<Row>> versions;
+    {
+      Person rec;
+      File file(person_decl(), rec.bytes(), small_pages(&faults));
+      ASSERT_EQ(CREATE(file), 0);
+      Rows rows;
+      auto random_ops = [&](int count, bool remember) {
+        for (int i = 0; i < count; ++i) {
+          const unsigned dice = rng() % 10;
+          if (dice < 5 || rows.empty()) {
+            fill(rec, "N" + std::to_string(rng() % 20), static_cast<int32_t>(rng() % 1000),
+                 rng() % 2 ? "" : "T" + std::to_string(rng() % 50), rng() % 3 ? "memo " + std::to_string(rng()) : "");
+            const int code = dice == 4 ? APPEND(file) : ADD(file);
+            if (code == kDuplicateKey) continue;
+            ASSERT_EQ(code, 0) << where << ": " << error_detail();
+            rows[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
+            if (remember) versions[static_cast<uint32_t>(POINTER(file))].push_back(row_of(rec));
+          } else {
+            auto it = rows.begin();
+            std::advance(it, rng() % rows.size());
+            const uint32_t recno = it->first;
+            ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where;
+            if (dice < 8) {
+              rec.NOTE = "changed " + std::to_string(rng());
+              if (rng() % 2) rec.NAME = "M" + std::to_string(rng() % 20);
+              const int code = PUT(file);
+              if (code == kDuplicateKey) continue;
+              ASSERT_EQ(code, 0) << where << ": " << error_detail();
+              rows[recno] = row_of(rec);
+              if (remember) versions[recno].push_back(row_of(rec));
+            } else {
+              ASSERT_EQ(DELETE(file), 0) << where << ": " << error_detail();
+              rows.erase(recno);
+              if (remember) versions[recno].push_back(Row{"<deleted>", "", "", 0});
+            }
+          }
+        }
+      };
+      random_ops(20 + static_cast<int>(rng() % 20), false);
+      if (seed % 3 == 0) {
+        ASSERT_EQ(CLOSE(file), 0);
+        ASSERT_EQ(OPEN(file), 0);
+      }
+      sync_written_files();
+      synced = rows;
+      random_ops(1 + static_cast<int>(rng() % 25), true);
+      const unsigned keep_percent = (seed % 5) * 25;
+      faults.power_cut([&](const std::string&, std::size_t) { return rng() % 100 < keep_percent; });
+    }
+    Person rec;
+    File again(person_decl(), rec.bytes(), small_pages(&mem));
+    ASSERT_EQ(OPEN(again), 0) << where << ": " << error_detail();
+    const Rows found = check_consistent(again, rec, where);
+    for (const auto& [recno, row] : synced) {
+      if (versions.count(recno)) continue;
+      auto it = found.find(recno);
+      ASSERT_TRUE(it != found.end() && it->second == row)
+          << where << ": synced record " << recno << " " << show(row) << " lost";
+    }
+    for (const auto& [recno, row] : found) {
+      if (!versions.count(recno)) {
+        EXPECT_TRUE(synced.count(recno)) << where << ": record " << recno << " from nowhere";
+        continue;
+      }
+      // A record written since the sync may have reached the disk without its memo.
+      std::vector<Row> allowed = versions[recno];
+      for (Row r : versions[recno]) {
+        r.note.clear();
+        allowed.push_back(r);
+      }
+      if (synced.count(recno)) allowed.push_back(synced[recno]);
+      EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), row) != allowed.end())
+          << where << ": record " << recno << " holds " << show(row) << ", synced "
+          << (synced.count(recno) ? show(synced[recno]) : "none") << ", then " << ::testing::PrintToString(versions[recno]);
+    }
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace tmb::records
