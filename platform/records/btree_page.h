@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/storage/checksum.h"
 #include "platform/text/fixed.h"
 
 namespace tmb::records::btree {
@@ -48,22 +49,8 @@ inline void init_page(uint8_t* p, uint32_t size, uint32_t self, PageType type, u
   put_u32(p + 8, self);
 }
 
-// Word-at-a-time mix: every step is a bijection of both the running state and the word, so
-// any change confined to one word always changes the result.
 inline uint32_t page_checksum(const uint8_t* p, std::size_t size) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
-  std::size_t i = 4;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h = (h << 29) | (h >> 35);
-  }
-  for (; i < size; ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h);
+  return storage::crc32({p + 4, size - 4});
 }
 inline void seal_page(uint8_t* p, std::size_t size) { put_u32(p, page_checksum(p, size)); }
 inline bool page_sealed(const uint8_t* p, std::size_t size) {

@@ -134,12 +134,16 @@ class KeyFile {
   KeyStatus next(Cursor* cursor);
   KeyStatus prev(Cursor* cursor);
 
-  // The old contents stay as they are until the builder finishes. One builder at a time.
+  // The old contents stay as they are until the builder finishes. One builder at a time; it
+  // must not outlive the key file.
   KeyStatus start_build(std::unique_ptr<Builder>* out);
 
   KeyStatus flush();  // dirty pages to the operating system, no fsync
   KeyStatus sync();   // flush, then fsync
-  KeyStatus close();  // sync, mark clean; the object is unusable afterwards
+  // Sync, then clear the mark, unless the file was opened marked and has not been rebuilt
+  // since. The object is unusable afterwards. Dropping it without close() writes nothing,
+  // which is what a killed process leaves.
+  KeyStatus close();
 
   uint64_t entry_count() const;
   const KeyFileLayout& layout() const;

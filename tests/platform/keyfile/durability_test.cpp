@@ -60,9 +60,10 @@ TEST_F(KeyFileOnDisk, DropWithoutCloseLeavesTheMark) {
 TEST_F(KeyFileOnDisk, MarkIsDurableBeforeTheFirstChange) {
   ASSERT_TRUE(kf_->close().ok());
   ASSERT_TRUE(reopen().ok());
-  int before = fs_.syncs();
+  fs_.fault().count_only(storage::FaultStorage::kSync);
+  uint64_t before = fs_.fault().calls();
   add(1, 300);
-  EXPECT_EQ(fs_.syncs(), before + 1) << "one sync for the mark, none per entry";
+  EXPECT_EQ(fs_.fault().calls(), before + 1) << "one sync for the mark, none per entry";
   ASSERT_TRUE(kf_->flush().ok());
   fs_.power_cut();
   ASSERT_TRUE(reopen().ok());
@@ -110,6 +111,38 @@ TEST_F(KeyFileOnDisk, PowerCutAfterSyncKeepsWhatWasSynced) {
   // The facade rebuilds from the data file.
   rebuild();
   expect_same(*kf_, model_);
+}
+
+// A power cut keeps any subset of the writes since the last sync: whatever the subset, the
+// file opens marked for rebuild, and the rebuild makes it whole.
+TEST_F(KeyFileOnDisk, AnySubsetOfLostWritesLeavesTheFileMarked) {
+  add(1, 300);
+  ASSERT_TRUE(kf_->close().ok());
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_TRUE(reopen().ok());
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 200; ++i) {
+      Entry e{value_of(rng() % 31, 8), 1 + rng() % 600};
+      if (rng() % 2 == 0) {
+        if (kf_->insert(bytes_of(e.first), e.second).ok()) model_.insert(e);
+      } else {
+        if (kf_->erase(bytes_of(e.first), e.second).ok()) model_.erase(e);
+      }
+      if (i % 20 == 0) {
+        ASSERT_TRUE(kf_->flush().ok());
+      }
+    }
+    ASSERT_TRUE(kf_->flush().ok());
+    fs_.fault().power_cut(
+        [&](const std::string&, std::size_t) { return rng() % 2 == 0; });
+    KeyStatus s = reopen();
+    ASSERT_TRUE(s.ok()) << s.detail;
+    ASSERT_TRUE(kf_->opened_dirty());
+    rebuild();
+    expect_same(*kf_, model_);
+    ASSERT_TRUE(kf_->close().ok());
+  }
 }
 
 TEST_F(KeyFileOnDisk, ReadOnlyFileReadsButRefusesChanges) {
