@@ -1,6 +1,7 @@
 #include "platform/records/key_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/records/btree_cache.h"
@@ -51,6 +52,11 @@ KeyStatus error(KeyError code, const std::string& path, std::string detail) {
   return s;
 }
 
+uint64_t new_version() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 bool power_of_two(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 std::string describe(const KeyFileLayout& l) {
@@ -88,7 +94,9 @@ struct KeyFile::Impl {
   bool trusted = true;  // the tree is known sound: a clean close may clear the mark
   bool closed = false;
   bool broken = false;  // a build failed half way: nothing here can be trusted
-  uint64_t version = 1;
+  // Changes with every change of the tree; unique across all key files, so that a cursor
+  // never takes another tree's state for its own.
+  uint64_t version = new_version();
 
   std::vector<uint8_t> key;  // scratch: the entry being looked for
   std::vector<uint8_t> scratch;
@@ -466,7 +474,7 @@ struct KeyFile::Impl {
     }
     s = mark_dirty();
     if (!s.ok()) return s;
-    ++version;
+    version = new_version();
     ++entries;
     header_changed = true;
     cache->mark_dirty(leaf);
@@ -595,7 +603,7 @@ struct KeyFile::Impl {
     }
     s = mark_dirty();
     if (!s.ok()) return s;
-    ++version;
+    version = new_version();
     --entries;
     header_changed = true;
     cache->mark_dirty(leaf);
@@ -850,7 +858,7 @@ KeyStatus KeyFile::Impl::build(btree::EntrySorter& sorter,
   // the file can be trusted.
   cache->discard();
   broken = true;
-  ++version;
+  version = new_version();
   TreeWriter writer(*this);
   std::vector<uint32_t> duplicates;
   std::vector<uint8_t> last;

@@ -199,6 +199,42 @@ TEST(TreeCursor, StepsFromAnErasedEntryGoToItsNeighbours) {
   }
 }
 
+// A cursor carries only its entry as far as the caller is concerned: used on another tree, or
+// on this one after a rebuild, it continues from that entry there.
+TEST(TreeCursor, CursorFromElsewhereContinuesFromItsEntry) {
+  MemStorage fs;
+  KeyFileOptions o;
+  o.page_size = 256;
+  std::unique_ptr<KeyFile> a, b;
+  ASSERT_TRUE(KeyFile::create(fs, "A.K01", layout_of(8, true), &a, o).ok());
+  ASSERT_TRUE(KeyFile::create(fs, "B.K01", layout_of(8, true), &b, o).ok());
+  Model in_b, rebuilt;
+  for (uint32_t r = 1; r <= 400; ++r) {
+    Entry e{value_of(r % 50, 8), r};
+    ASSERT_TRUE((r % 2 ? b : a)->insert(bytes_of(e.first), e.second).ok());
+    if (r % 2) in_b.insert(e);
+    if (r % 3 == 0) rebuilt.insert(e);
+  }
+  Cursor c;
+  ASSERT_TRUE(a->first(&c).ok());
+  for (int i = 0; i < 77; ++i) ASSERT_TRUE(a->next(&c).ok());
+  Entry at{std::string(c.value().begin(), c.value().end()), c.recno()};
+  Cursor d = c;
+  ASSERT_TRUE(b->next(&c).ok());
+  EXPECT_EQ(show(c), show(in_b.upper_bound(at), in_b)) << "from " << show(at);
+
+  std::unique_ptr<KeyFile::Builder> builder;
+  ASSERT_TRUE(a->start_build(&builder).ok());
+  for (const Entry& e : rebuilt) ASSERT_TRUE(builder->add(bytes_of(e.first), e.second).ok());
+  ASSERT_TRUE(builder->finish([](uint32_t) {}).ok());
+  Cursor back = d;
+  ASSERT_TRUE(a->next(&d).ok());
+  EXPECT_EQ(show(d), show(rebuilt.upper_bound(at), rebuilt)) << "from " << show(at);
+  ASSERT_TRUE(a->prev(&back).ok());
+  auto it = rebuilt.lower_bound(at);
+  EXPECT_EQ(show(back), it == rebuilt.begin() ? "(none)" : show(*std::prev(it)));
+}
+
 TEST(TreeCursor, EmptyTreeHasNoEntries) {
   MemStorage fs;
   std::unique_ptr<KeyFile> kf;
