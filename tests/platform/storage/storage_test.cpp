@@ -1,0 +1,183 @@
+// The three storages: the real file system and the in-memory one behave alike, and the
+// fault-injecting wrapper fails the calls it is told to and drops what a power cut drops.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/storage/checksum.h"
+#include "platform/storage/fault_storage.h"
+#include "platform/storage/memory_storage.h"
+#include "platform/storage/storage.h"
+
+namespace tmb::storage {
+namespace {
+
+std::span<const uint8_t> bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+std::string read_all(RandomFile& f) {
+  uint64_t n = 0;
+  EXPECT_TRUE(f.size(&n).ok());
+  std::string out(n, '\0');
+  std::size_t got = 0;
+  EXPECT_TRUE(f.read(0, {reinterpret_cast<uint8_t*>(out.data()), out.size()}, &got).ok());
+  out.resize(got);
+  return out;
+}
+
+class StorageBehaviour : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    real_ = GetParam();
+    if (real_) {
+      dir_ = std::filesystem::temp_directory_path() / ("tmb_storage_" + std::to_string(::getpid()));
+      std::filesystem::remove_all(dir_);
+      std::filesystem::create_directories(dir_);
+    }
+  }
+  void TearDown() override {
+    if (real_) std::filesystem::remove_all(dir_);
+  }
+  Storage& storage() { return real_ ? system_storage() : memory_; }
+  std::string path(const std::string& name) { return real_ ? (dir_ / name).string() : name; }
+
+  bool real_ = false;
+  std::filesystem::path dir_;
+  MemoryStorage memory_;
+};
+
+TEST_P(StorageBehaviour, WriteReadSizeTruncate) {
+  std::unique_ptr<RandomFile> f;
+  ASSERT_TRUE(storage().open(path("A.DAT"), OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->write(0, bytes("hello")).ok());
+  ASSERT_TRUE(f->write(8, bytes("XY")).ok());  // leaves a gap of zeros
+  EXPECT_EQ(read_all(*f), std::string("hello\0\0\0XY", 10));
+  std::array<uint8_t, 8> buf{};
+  std::size_t got = 0;
+  ASSERT_TRUE(f->read(6, buf, &got).ok());
+  EXPECT_EQ(got, 4u) << "a read past the end is short";
+  ASSERT_TRUE(f->truncate(3).ok());
+  EXPECT_EQ(read_all(*f), "hel");
+  ASSERT_TRUE(f->sync().ok());
+  f.reset();
+  ASSERT_TRUE(storage().open(path("A.DAT"), OpenMode::kExisting, &f).ok());
+  EXPECT_EQ(read_all(*f), "hel");
+  ASSERT_TRUE(storage().open(path("A.DAT"), OpenMode::kCreate, &f).ok());
+  EXPECT_EQ(read_all(*f), "") << "create replaces";
+}
+
+TEST_P(StorageBehaviour, NamesIgnoreCase) {
+  std::unique_ptr<RandomFile> f;
+  ASSERT_TRUE(storage().open(path("Mixed.Dat"), OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->write(0, bytes("x")).ok());
+  f.reset();
+  EXPECT_TRUE(storage().exists(path("MIXED.DAT")));
+  ASSERT_TRUE(storage().open(path("mixed.dat"), OpenMode::kExisting, &f).ok());
+  EXPECT_EQ(read_all(*f), "x");
+  f.reset();
+  ASSERT_TRUE(storage().rename(path("MIXED.DAT"), path("Other.dat")).ok());
+  EXPECT_FALSE(storage().exists(path("Mixed.Dat")));
+  ASSERT_TRUE(storage().remove(path("OTHER.DAT")).ok());
+  EXPECT_FALSE(storage().exists(path("Other.dat")));
+}
+
+TEST_P(StorageBehaviour, MissingAndReadOnly) {
+  std::unique_ptr<RandomFile> f;
+  EXPECT_EQ(storage().open(path("NONE.DAT"), OpenMode::kExisting, &f).code, Errc::kNotFound);
+  EXPECT_EQ(storage().remove(path("NONE.DAT")).code, Errc::kNotFound);
+  ASSERT_TRUE(storage().open(path("RO.DAT"), OpenMode::kCreate, &f).ok());
+  f.reset();
+  if (real_) {
+    ::chmod(path("RO.DAT").c_str(), 0444);
+  } else {
+    memory_.set_read_only("RO.DAT", true);
+  }
+  EXPECT_TRUE(storage().is_read_only(path("ro.dat")));
+  EXPECT_EQ(storage().open(path("RO.DAT"), OpenMode::kExisting, &f).code, Errc::kReadOnly);
+  EXPECT_TRUE(storage().open(path("RO.DAT"), OpenMode::kReadOnly, &f).ok());
+  if (real_) ::chmod(path("RO.DAT").c_str(), 0644);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StorageBehaviour, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Real" : "Memory"; });
+
+TEST(SystemStorageTest, MissingDirectoryIsPathNotFound) {
+  std::unique_ptr<RandomFile> f;
+  const std::string p = (std::filesystem::temp_directory_path() / "tmb_no_such_dir_x" / "A.DAT").string();
+  EXPECT_EQ(system_storage().open(p, OpenMode::kExisting, &f).code, Errc::kPathNotFound);
+  EXPECT_EQ(system_storage().open(p, OpenMode::kCreate, &f).code, Errc::kPathNotFound);
+}
+
+TEST(FaultStorageTest, FailsTheNthCallOnceOrForGood) {
+  struct Case {
+    uint64_t n;
+    bool for_good;
+    const char* outcome;  // of five writes: . ok, x failed
+  };
+  const Case cases[] = {{1, false, "x...."}, {3, false, "..x.."}, {3, true, "..xxx"}, {6, false, "....."}};
+  for (const auto& c : cases) {
+    MemoryStorage mem;
+    FaultStorage faults(mem);
+    std::unique_ptr<RandomFile> f;
+    ASSERT_TRUE(faults.open("F", OpenMode::kCreate, &f).ok());
+    faults.count_only(FaultStorage::kWrite);
+    faults.fail_at(c.n, Errc::kNoSpace, c.for_good);
+    std::string outcome;
+    for (int i = 0; i < 5; ++i) {
+      const Status s = f->write(static_cast<uint64_t>(i), bytes("a"));
+      outcome += s.ok() ? '.' : 'x';
+      if (!s.ok()) {
+        EXPECT_EQ(s.code, Errc::kNoSpace);
+      }
+    }
+    EXPECT_EQ(outcome, c.outcome) << "n " << c.n << (c.for_good ? " for good" : " once");
+    // A failed write changed nothing.
+    std::string want;
+    for (char ch : outcome) want += ch == '.' ? 'a' : '\0';
+    while (!want.empty() && want.back() == '\0') want.pop_back();
+    EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), want) << "n " << c.n;
+  }
+}
+
+TEST(FaultStorageTest, PowerCutKeepsTheChosenUnsyncedWrites) {
+  MemoryStorage mem;
+  FaultStorage faults(mem);
+  std::unique_ptr<RandomFile> f;
+  ASSERT_TRUE(faults.open("F", OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->write(0, bytes("synced")).ok());
+  ASSERT_TRUE(f->sync().ok());
+  ASSERT_TRUE(f->write(0, bytes("S")).ok());       // 0: kept
+  ASSERT_TRUE(f->write(6, bytes("-more")).ok());   // 1: dropped
+  ASSERT_TRUE(f->write(1, bytes("Y")).ok());       // 2: kept
+  EXPECT_EQ(faults.unsynced_writes("f"), 3u);
+  faults.power_cut([](const std::string&, std::size_t i) { return i != 1; });
+  EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), "SYnced");
+  std::size_t got = 0;
+  std::array<uint8_t, 4> buf{};
+  EXPECT_EQ(f->read(0, buf, &got).code, Errc::kIo) << "handles die with the process";
+  EXPECT_EQ(f->write(0, bytes("z")).code, Errc::kIo);
+  ASSERT_TRUE(faults.open("F", OpenMode::kExisting, &f).ok());
+  EXPECT_EQ(read_all(*f), "SYnced");
+}
+
+TEST(FaultStorageTest, PowerCutUndoesATruncation) {
+  MemoryStorage mem;
+  FaultStorage faults(mem);
+  std::unique_ptr<RandomFile> f;
+  ASSERT_TRUE(faults.open("F", OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->write(0, bytes("abcdef")).ok());
+  ASSERT_TRUE(f->sync().ok());
+  ASSERT_TRUE(f->truncate(2).ok());
+  faults.power_cut([](const std::string&, std::size_t) { return false; });
+  EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), "abcdef");
+}
+
+TEST(ChecksumTest, KnownValueAndChaining) {
+  EXPECT_EQ(crc32(bytes("123456789")), 0xCBF43926u);
+  EXPECT_EQ(crc32(bytes("6789"), crc32(bytes("12345"))), 0xCBF43926u);
+}
+
+}  // namespace
+}  // namespace tmb::storage
