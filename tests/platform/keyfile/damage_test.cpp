@@ -27,9 +27,10 @@ void make_file(MemStorage& fs, Model* model) {
   ASSERT_TRUE(kf->close().ok());
 }
 
-// Opens the file and uses all of it; the first failure must be kDamaged. Returns it (kOk
-// when everything read fine).
-KeyError use_all(MemStorage& fs, const Model& model) {
+// Opens the file and uses all of it, with the whole-tree check first or not at all, so that
+// the checks of ordinary reads are tried on their own. Returns the first failure (kOk when
+// everything read fine).
+KeyError use_all(MemStorage& fs, const Model& model, bool check_first = true) {
   std::unique_ptr<KeyFile> kf;
   KeyStatus s = KeyFile::open(fs, "X.K01", kLayout, &kf);
   if (!s.ok()) return s.code;
@@ -37,7 +38,7 @@ KeyError use_all(MemStorage& fs, const Model& model) {
     if (!st.ok() && *out == KeyError::kOk) *out = st.code;
   };
   KeyError got = KeyError::kOk;
-  first_error(kf->check(), &got);
+  if (check_first) first_error(kf->check(), &got);
   Cursor c;
   first_error(kf->first(&c), &got);
   for (int i = 0; c.valid() && i < 5000; ++i) {
@@ -105,7 +106,8 @@ TEST_P(ForgedPage, IsCaught) {
     uint8_t* p = bytes.data() + std::size_t{page} * kPage;
     f.change(p, pages);
     btree::seal_page(p, kPage);
-    EXPECT_EQ(use_all(fs, model), KeyError::kDamaged);
+    EXPECT_EQ(use_all(fs, model, true), KeyError::kDamaged) << "with the check";
+    EXPECT_EQ(use_all(fs, model, false), KeyError::kDamaged) << "reading only";
     if (++forged == 6) break;
   }
   EXPECT_GT(forged, 0) << "no page of that type to forge";

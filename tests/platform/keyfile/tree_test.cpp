@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/text/fixed.h"
 #include "tests/platform/keyfile/support.h"
 
 namespace tmb::records::testing {
@@ -233,6 +234,25 @@ TEST(TreeCursor, CursorFromElsewhereContinuesFromItsEntry) {
   ASSERT_TRUE(a->prev(&back).ok());
   auto it = rebuilt.lower_bound(at);
   EXPECT_EQ(show(back), it == rebuilt.begin() ? "(none)" : show(*std::prev(it)));
+}
+
+// Records are mostly added in ascending order of some key: such inserts fill pages instead of
+// leaving every page half empty.
+TEST(TreeSpace, AscendingInsertsFillThePages) {
+  MemStorage fs;
+  KeyFileOptions o;
+  o.page_size = 256;
+  std::unique_ptr<KeyFile> kf;
+  ASSERT_TRUE(KeyFile::create(fs, "S.K01", layout_of(8, false), &kf, o).ok());
+  const uint32_t n = 5000;
+  for (uint32_t r = 1; r <= n; ++r) {
+    std::string v(8, '\0');
+    tmb::put_u32_be(reinterpret_cast<uint8_t*>(v.data()) + 4, r);
+    ASSERT_TRUE(kf->insert(bytes_of(v), r).ok());
+  }
+  ASSERT_TRUE(kf->close().ok());
+  const uint32_t leaves = n / ((256 - 20) / 12) + 1;
+  EXPECT_LE(fs.bytes("S.K01").size() / 256, leaves + leaves / 8 + 2);
 }
 
 TEST(TreeCursor, EmptyTreeHasNoEntries) {
