@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kNameTooLong, letters(35), 1},
         MarkCase{"a name across two lines", std::string(66, '.') + "*MARY ANN*", kNameGood, "", 1},
         MarkCase{"the asterisk in the last place", std::string(349, '.') + "*", kNoEnding, "", 1}),
-    [](const auto& info) {
-      std::string n = info.param.what;
+    [](const auto& param_info) {
+      std::string n = param_info.param.what;
       for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
