@@ -1,0 +1,140 @@
+// The field program's main menu on the scripted terminal.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/field/support.h"
+
+namespace tmb::field {
+namespace {
+
+using screen::attribute;
+
+struct Item {
+  int row, column;  // on the screen
+  std::string text;
+};
+
+const Item kItems[] = {
+    {9, 31, "ENTER GRAVES INFORMATION"},
+    {11, 33, "VIEW/EDIT GRAVES DATA"},
+    {13, 33, "CHANGE THE DATA DISK"},
+    {15, 29, "ENTER CEMETERY LOCATION DATA"},
+    {17, 27, "VIEW/EDIT CEMETERY LOCATION DATA"},
+    {19, 35, "EXIT THIS PROGRAM"},
+};
+
+// The numbers of the items shown in reverse video, "" for none.
+std::string highlighted(const screen::Grid& g) {
+  const uint8_t reverse = attribute(screen::kBlue, screen::kLightGrey);
+  std::string out;
+  for (int i = 0; i < 6; ++i) {
+    const Item& it = kItems[i];
+    bool all = true;
+    for (int c = it.column; c < it.column + static_cast<int>(it.text.size()); ++c)
+      all = all && attr_of(g, it.row, c) == reverse;
+    if (all) out += std::to_string(i + 1);
+  }
+  return out;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class MainMenu : public FieldTest {};
+
+TEST_F(MainMenu, WindowItemsAndFirstDisplay) {
+  ASSERT_EQ(run([&] { program.MAIN_MENU(); }), End::kKeysRanOut);
+  const screen::Grid& g = last_shot();
+  EXPECT_EQ(text_of(g, 5, 25, 36), "╔" + repeat("═", 34) + "╗");
+  EXPECT_EQ(text_of(g, 6, 25, 36), "║   GENEALOGY CEMETERY DATA ENTRY  ║");
+  EXPECT_EQ(text_of(g, 7, 25, 36), "╟" + repeat("─", 34) + "╢");
+  EXPECT_EQ(text_of(g, 8, 25, 36), "║" + std::string(34, ' ') + "║");
+  EXPECT_EQ(text_of(g, 21, 25, 36), "╚" + repeat("═", 34) + "╝");
+  for (const Item& it : kItems) {
+    EXPECT_EQ(text_of(g, it.row, 25, 36),
+              "║" + std::string(static_cast<std::size_t>(it.column - 26), ' ') + it.text +
+                  std::string(static_cast<std::size_t>(60 - it.column - static_cast<int>(it.text.size())), ' ') +
+                  "║")
+        << it.text;
+  }
+  EXPECT_EQ(attr_of(g, 6, 29), attribute(screen::kWhite, screen::kBlue));
+  EXPECT_EQ(highlighted(g), "1");
+  EXPECT_FALSE(term.cursor().visible) << "the menu hides the cursor";
+  EXPECT_EQ(text_of(g, 4, 25, 36), std::string(36, ' ')) << "nothing outside the window";
+}
+
+TEST_F(MainMenu, KeysChooseMoveAndEnd) {
+  struct Case {
+    std::vector<std::string> keys;
+    End end;
+    int beeps;
+    std::string last;  // item highlighted at the last wait when the keys ran out
+  };
+  const Case cases[] = {
+      {{"C-Esc"}, End::kReturned, 0, ""},
+      {{"Down", "Down", "C-Esc"}, End::kReturned, 0, ""},
+      {{"Down", "Down", "Down", "Down", "Down", "Enter"}, End::kReturned, 0, ""},
+      {{"S-Tab", "Enter"}, End::kReturned, 0, ""},
+      {{"S-Tab", "C-Enter"}, End::kReturned, 0, ""},
+      {{"S-Tab", "Tab"}, End::kKeysRanOut, 0, "1"},
+      {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, End::kKeysRanOut, 0, "1"},
+      {{"Esc"}, End::kKeysRanOut, 1, "1"},
+      {{"Up"}, End::kKeysRanOut, 1, "1"},
+      {{"Down", "Esc", "Esc"}, End::kKeysRanOut, 2, "2"},
+      {{"x", "F5", "PgDn"}, End::kKeysRanOut, 0, "1"},
+      // Items not offered yet beep, and the menu comes back on the item chosen.
+      {{"Enter"}, End::kKeysRanOut, 1, "1"},
+      {{"Down", "Enter"}, End::kKeysRanOut, 1, "2"},
+      {{"Down", "Down", "Enter"}, End::kKeysRanOut, 1, "3"},
+      {{"Down", "Down", "Down", "Enter"}, End::kKeysRanOut, 1, "4"},
+      {{"Up", "Down", "Down", "Down", "Down", "Enter"}, End::kKeysRanOut, 2, "5"},
+      {{"Down", "Down", "C-Enter"}, End::kKeysRanOut, 1, "3"},
+      {{"Down", "Enter", "Enter", "Down", "C-Enter"}, End::kKeysRanOut, 3, "3"},
+      {{"Down", "Enter", "Down", "Down", "Down", "Down", "Enter"}, End::kReturned, 1, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchTree scratch;
+    RecordingTerminal t;
+    forms::Session s(t);
+    Tmblt fresh;
+    fresh.ACTION = 5;
+    for (const std::string& k : c.keys) t.press(k);
+    const End end = run_on(t, [&] { fresh.MAIN_MENU(); });
+    EXPECT_EQ(end, c.end) << t.keys_read();
+    EXPECT_EQ(t.beeps(), c.beeps) << t.keys_read();
+    EXPECT_EQ(t.keys_left(), 0u) << t.keys_read();
+    if (c.end == End::kKeysRanOut) {
+      EXPECT_EQ(highlighted(t.shots().back()), c.last) << t.keys_read();
+    }
+    EXPECT_EQ(fresh.ACTION, 5) << "the menu leaves the request code alone; " << t.keys_read();
+  }
+}
+
+TEST_F(MainMenu, HighlightStartsOnTheFirstItemWhateverTheVariableHeld) {
+  program.main_menu_choice_ = "EXIT THIS PROGRAM";
+  ASSERT_EQ(run([&] { program.MAIN_MENU(); }), End::kKeysRanOut);
+  EXPECT_EQ(highlighted(last_shot()), "1");
+}
+
+TEST_F(MainMenu, HelpShowsItsTopic) {
+  std::ofstream(tree.path("start/TMBLT.HLP")) << [] {
+    std::ifstream in(std::string(TMB_SOURCE_DIR) + "/field/TMBLT.HLP");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  forms::set_help_file("TMBLT.HLP");
+  term.press({"Down", "F1", "Esc", "S-F1"});
+  ASSERT_EQ(run([&] { program.MAIN_MENU(); }), End::kKeysRanOut);
+  bool found = false;
+  for (int r = 1; r <= screen::kRows; ++r) found = found || row_of(term.shots()[2], r).find("Choose what to do next") != std::string::npos;
+  EXPECT_TRUE(found) << "F1 shows MAIN_MNU";
+  EXPECT_EQ(highlighted(term.shots()[3]), "2") << "help closed, the highlight where it was";
+  EXPECT_EQ(term.beeps(), 0);
+}
+
+}  // namespace
+}  // namespace tmb::field
