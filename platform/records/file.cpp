@@ -34,6 +34,7 @@ struct File::Opened {
   std::unique_ptr<DataFile> data;
   std::unique_ptr<MemoFile> memo;
   std::vector<std::unique_ptr<KeyFile>> keys;
+  std::vector<uint8_t> slot;  // the slot being written
 };
 
 struct File::Point {
@@ -590,7 +591,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   const uint8_t* record = buffer_.data();
   const std::span<const uint8_t> text = decl_.memo ? memo_text(buffer_.data() + decl_.record_length)
                                                    : std::span<const uint8_t>{};
-  const std::size_t nkeys = decl_.keys.size();
+  // An append touches no key.
+  const std::size_t nkeys = keyed || rewrite ? decl_.keys.size() : 0;
   std::vector<std::vector<uint8_t>> fresh(nkeys), old(nkeys);
   std::vector<bool> fresh_keyed(nkeys, false), old_keyed(nkeys, false);
   for (std::size_t k = 0; k < nkeys; ++k) {
@@ -620,12 +622,13 @@ Outcome File::write_record(bool keyed, bool rewrite) {
 
   uint32_t recno = current_;
   uint32_t next_free = 0;
-  std::vector<uint8_t> previous(data.slot_size(), 0);
+  std::vector<uint8_t> previous;
   const bool at_end = !rewrite && data.free_head() == 0;
   if (rewrite) {
     previous = old_slot;
   } else if (!at_end) {
     recno = data.free_head();
+    previous.resize(data.slot_size());
     TMB_TRY(data.read_slot(recno, previous.data()));
     if (previous[0] != DataFile::kFree) return damaged(path_, "free chain names a live record");
     next_free = get_u32(previous.data() + 1);
@@ -650,7 +653,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
       wrote_memo = true;
     }
   }
-  std::vector<uint8_t> slot(data.slot_size());
+  std::vector<uint8_t>& slot = f.slot;
+  slot.resize(data.slot_size());
   slot[0] = DataFile::kLive;
   put_u32(slot.data() + 1, block);
   std::copy_n(record, decl_.record_length, slot.begin() + DataFile::kOwnBytes);

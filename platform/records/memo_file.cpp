@@ -108,7 +108,8 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
     }
   }
   if (at == 0) at = end_block_;
-  std::vector<uint8_t> out(kHeadSize + text.size());
+  std::vector<uint8_t>& out = scratch_;
+  out.assign(kHeadSize + text.size(), 0);
   out[0] = kLiveMemo;
   put_u16(out.data() + 2, static_cast<uint16_t>(blocks));
   put_u32(out.data() + 4, recno);

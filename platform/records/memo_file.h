@@ -60,6 +60,7 @@ class MemoFile {
   std::vector<uint32_t> released_;                       // still named by a synced record
   std::vector<std::pair<uint32_t, uint16_t>> marked_;     // (block, blocks) marked free, unsynced
   bool dirty_on_disk_ = false;
+  std::vector<uint8_t> scratch_;
 };
 
 }  // namespace tmb::records
