@@ -45,21 +45,9 @@ class RecordingTerminal : public terminal::ScriptedTerminal {
 
 // Row text of a kept screen, UTF-8; rows and columns from 1.
 inline std::string text_of(const screen::Grid& g, int row, int column, int width) {
-  std::string out;
-  for (int c = column; c < column + width && c <= screen::kColumns; ++c) {
-    const char32_t ch = g[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c - 1)].ch;
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (ch >> 12));
-      out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-  }
-  return out;
+  terminal::ScriptedTerminal reader;
+  reader.present(g, screen::Cursor{});
+  return reader.text_at(row, column, width);
 }
 inline std::string row_of(const screen::Grid& g, int row) { return text_of(g, row, 1, screen::kColumns); }
 inline uint8_t attr_of(const screen::Grid& g, int row, int column) {
