@@ -376,12 +376,11 @@ struct KeyFile::Impl {
 
   // --- cursor --------------------------------------------------------------------------
 
-  void place(Cursor* c, const Frame* leaf, uint32_t slot, const KeyFile* owner) const {
+  void place(Cursor* c, const Frame* leaf, uint32_t slot) const {
     const uint8_t* e = g.leaf_entry(leaf->data.get(), slot);
     c->valid_ = true;
     c->value_.assign(e, e + layout.value_length);
     c->recno_ = get_u32_be(e + layout.value_length);
-    c->owner_ = owner;
     c->version_ = version;
     c->leaf_ = leaf->page;
     c->slot_ = slot;
@@ -391,13 +390,12 @@ struct KeyFile::Impl {
     c->valid_ = false;
     c->value_.clear();
     c->recno_ = 0;
-    c->owner_ = nullptr;
   }
 
   enum class Seek { kAtOrAfter, kAfter, kBefore };
 
   // Places the cursor at the first entry >= key, the first > key, or the last < key.
-  KeyStatus seek(const uint8_t* k, Seek mode, Cursor* c, const KeyFile* owner) {
+  KeyStatus seek(const uint8_t* k, Seek mode, Cursor* c) {
     Frame* leaf = nullptr;
     KeyStatus s = find_leaf(k, &leaf);
     if (!s.ok()) return s;
@@ -413,11 +411,11 @@ struct KeyFile::Impl {
       }
       slot = forward ? 0 : btree::page_count(leaf->data.get());
     }
-    place(c, leaf, forward ? slot : slot - 1, owner);
+    place(c, leaf, forward ? slot : slot - 1);
     return KeyStatus::Ok();
   }
 
-  KeyStatus edge(bool rightmost, Cursor* c, const KeyFile* owner) {
+  KeyStatus edge(bool rightmost, Cursor* c) {
     Frame* leaf = nullptr;
     KeyStatus s = edge_leaf(rightmost, &leaf);
     if (!s.ok()) return s;
@@ -425,18 +423,18 @@ struct KeyFile::Impl {
     if (n == 0) {
       clear(c);
     } else {
-      place(c, leaf, rightmost ? n - 1 : 0, owner);
+      place(c, leaf, rightmost ? n - 1 : 0);
     }
     return KeyStatus::Ok();
   }
 
-  KeyStatus step(Cursor* c, bool forward, const KeyFile* owner) {
+  KeyStatus step(Cursor* c, bool forward) {
     if (!c->valid_) return KeyStatus::Ok();
     if (c->value_.size() != layout.value_length) {
       return error(KeyError::kLayout, path, "cursor of another key");
     }
     make_key(c->value_, c->recno_);
-    if (c->owner_ == owner && c->version_ == version) {
+    if (c->version_ == version) {
       Frame* leaf = nullptr;
       KeyStatus s = fetch(c->leaf_, 0, &leaf);
       if (!s.ok()) return s;
@@ -444,7 +442,7 @@ struct KeyFile::Impl {
       uint32_t n = btree::page_count(p);
       if (c->slot_ < n && compare(g.leaf_entry(p, c->slot_), key.data()) == 0) {
         if (forward ? c->slot_ + 1 < n : c->slot_ > 0) {
-          place(c, leaf, forward ? c->slot_ + 1 : c->slot_ - 1, owner);
+          place(c, leaf, forward ? c->slot_ + 1 : c->slot_ - 1);
           return KeyStatus::Ok();
         }
         s = sibling(leaf, forward, &leaf);
@@ -452,12 +450,12 @@ struct KeyFile::Impl {
         if (leaf == nullptr) {
           clear(c);
         } else {
-          place(c, leaf, forward ? 0 : btree::page_count(leaf->data.get()) - 1, owner);
+          place(c, leaf, forward ? 0 : btree::page_count(leaf->data.get()) - 1);
         }
         return KeyStatus::Ok();
       }
     }
-    return seek(key.data(), forward ? Seek::kAfter : Seek::kBefore, c, owner);
+    return seek(key.data(), forward ? Seek::kAfter : Seek::kBefore, c);
   }
 
   // --- changes -------------------------------------------------------------------------
@@ -1188,31 +1186,31 @@ KeyStatus KeyFile::seek_ge(std::span<const uint8_t> value, uint32_t recno, Curso
   if (s.ok()) s = impl_->check_value(value);
   if (!s.ok()) return s;
   impl_->make_key(value, recno);
-  return impl_->finish_op(impl_->seek(impl_->key.data(), Impl::Seek::kAtOrAfter, cursor, this));
+  return impl_->finish_op(impl_->seek(impl_->key.data(), Impl::Seek::kAtOrAfter, cursor));
 }
 
 KeyStatus KeyFile::first(Cursor* cursor) {
   KeyStatus s = impl_->usable();
   if (!s.ok()) return s;
-  return impl_->finish_op(impl_->edge(false, cursor, this));
+  return impl_->finish_op(impl_->edge(false, cursor));
 }
 
 KeyStatus KeyFile::last(Cursor* cursor) {
   KeyStatus s = impl_->usable();
   if (!s.ok()) return s;
-  return impl_->finish_op(impl_->edge(true, cursor, this));
+  return impl_->finish_op(impl_->edge(true, cursor));
 }
 
 KeyStatus KeyFile::next(Cursor* cursor) {
   KeyStatus s = impl_->usable();
   if (!s.ok()) return s;
-  return impl_->finish_op(impl_->step(cursor, true, this));
+  return impl_->finish_op(impl_->step(cursor, true));
 }
 
 KeyStatus KeyFile::prev(Cursor* cursor) {
   KeyStatus s = impl_->usable();
   if (!s.ok()) return s;
-  return impl_->finish_op(impl_->step(cursor, false, this));
+  return impl_->finish_op(impl_->step(cursor, false));
 }
 
 KeyStatus KeyFile::start_build(std::unique_ptr<Builder>* out) {

@@ -81,8 +81,7 @@ class Cursor {
   bool valid_ = false;
   std::vector<uint8_t> value_;
   uint32_t recno_ = 0;
-  // Where the entry was, while the tree version is unchanged.
-  const KeyFile* owner_ = nullptr;
+  // Where the entry was, while the tree's version is unchanged.
   uint64_t version_ = 0;
   uint32_t leaf_ = 0;
   uint32_t slot_ = 0;
