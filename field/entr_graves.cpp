@@ -1,9 +1,171 @@
+#include "field/graves.h"
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
+#include "platform/screen/cell.h"
+#include "shared/form_machinery.h"
+#include "shared/soundex.h"
 
 namespace tmb::field {
 
-// Not offered yet: the menu item only beeps.
-void Tmblt::ENTR_GRAVES() { forms::sound_tone(); }
+using namespace forms;
+using records::clear_variable;
+
+namespace {
+
+constexpr int kCemeteryField = 2;
+constexpr int kLastNameField = 4;
+constexpr int kBirthDayField = 5;
+constexpr int kDeathDayField = 8;
+constexpr int kRemarksField = 12;
+constexpr int kEndField = 13;
+
+constexpr Options kNames = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
+constexpr Options kShort = UPPER_CASE | LEFT_JUSTIFY | AUTO_LEAVE | OVERWRITE_MODE;
+
+Screen entr_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, EntrGravesVars& v) {
+  return Screen(18, 75)
+      .colours(screen::kWhite, screen::kBlue)
+      .help("GRV_ENTR")
+      .box()
+      .rule(3)
+      .rule(5)
+      .text(2, 30, "ENTER GRAVES DATA")
+      .display(4, 6, MESSAGE, Look{.bright = true})
+      .display(4, 37, v.NAME_TEXT)
+      .placeholder(4, 54)                                // 1: exit field
+      .text(6, 4, "CEMETERY ID    :")
+      .entry(6, 21, FLD.CEMETERY_NUM, UPPER_CASE)        // 2
+      .text(6, 37, "NAME :")
+      .display(6, 44, v.cemetery_name)
+      .text(7, 4, "FIRST NAME     :")
+      .entry(7, 21, FLD.FIRST_NAME, kNames)              // 3
+      .text(8, 4, "LAST NAME      :")
+      .entry(8, 21, FLD.LAST_NAME, kNames)               // 4
+      .text(9, 4, "BORN           :")
+      .entry(9, 21, FLD.DAY_OF_BIRTH, kShort)            // 5
+      .entry(9, 24, FLD.MON_OF_BIRTH, kShort)            // 6
+      .entry(9, 28, FLD.YR_OF_BIRTH, kNames)             // 7
+      .text(9, 35, "DD MMM YYYY")
+      .text(10, 4, "DIED           :")
+      .entry(10, 21, FLD.DAY_OF_DEATH, kShort)           // 8
+      .entry(10, 24, FLD.MON_OF_DEATH, kShort)           // 9
+      .entry(10, 28, FLD.YR_OF_DEATH, kNames)            // 10
+      .text(10, 35, "DD MMM YYYY")
+      .text(11, 4, "WAR VETERAN    :")
+      .entry(11, 21, FLD.WAR_VETERAN, kNames)            // 11
+      .text(12, 4, "REMARKS        :")
+      .memo(13, 4, FLD.REMARKS, 5, 70, kNames)           // 12
+      .placeholder(13, 74);                              // 13: end field
+}
+
+}  // namespace
+
+void Tmblt::ENTR_GRAVES() {
+  EntrGravesVars& v = entr_graves_;
+  clear_variable(FIELDATA);
+  clear_variable(LOC_DAT);
+  PREV_LAST_NAME = "";
+  ACTION = 5;
+
+  shared::FormMember form{
+      .kind = shared::FormKind::kAdding,
+      .screen = entr_graves_screen(FLD, MESSAGE, v),
+      .end_field = kEndField,
+      .PASS_STARTED = v.PASS_STARTED,
+      .file = &FIELDATA,
+  };
+  form.opening = [&] {
+    check_free_space();
+    return DISK_FULL == 0;
+  };
+  form.check = [&](int field) {
+    switch (field) {
+      case kCemeteryField:
+        if (!find_grave_cemetery(v.SAVED_ACTION)) {
+          SET_MEM_MSG();
+          return;
+        }
+        v.cemetery_name = LDT.CEMT_NAME;
+        display_variable(v.cemetery_name);
+        v.NEXT_ADD_NUM = LDT.LAST_ADD + 1;
+        SET_MEM_MSG();
+        break;
+      case kLastNameField:
+        if (FLD.LAST_NAME.is_blank()) {
+          sound_tone();
+          select_field(kLastNameField);
+          return;
+        }
+        FLD.SOUNDEX = shared::SOUNDEX(FLD.LAST_NAME);
+        PREV_LAST_NAME = FLD.LAST_NAME;
+        break;
+      case kBirthDayField:
+        right_justify(FLD.DAY_OF_BIRTH);
+        display_variable(FLD.DAY_OF_BIRTH);
+        break;
+      case kDeathDayField:
+        right_justify(FLD.DAY_OF_DEATH);
+        display_variable(FLD.DAY_OF_DEATH);
+        break;
+      case kRemarksField:
+        refuse_marked_name(CHECK_MARKED_NAME(FLD.REMARKS, v.marks,
+                                             [&](const Text<35>& t) { v.NAME_TEXT = t; }));
+        break;
+      default:
+        break;
+    }
+  };
+  form.write = [&]() -> std::optional<int> {
+    FLD.ADD_NUM = v.NEXT_ADD_NUM;
+    FLD.TRANSFERED = 0;
+    const int added = records::ADD(FIELDATA);
+    // The counter moves on even when the grave was refused, so that a number some other
+    // grave holds is never offered twice.
+    LDT.LAST_ADD = v.NEXT_ADD_NUM;
+    records::PUT(LOC_DAT);
+    check_free_space();
+    if (DISK_FULL != 0) return std::nullopt;
+    return added;
+  };
+  form.after_write = [&] {
+    const Text<4> cemetery = FLD.CEMETERY_NUM;
+    clear_variable(FIELDATA);
+    clear_variable(LOC_DAT);
+    FLD.CEMETERY_NUM = cemetery;
+    FLD.LAST_NAME = PREV_LAST_NAME;
+    display_fields(1, kEndField);
+  };
+  form.show_message = [&] { display_variable(v.NAME_TEXT); };
+
+  shared::run_form({ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}, std::move(form));
+}
+
+bool Tmblt::find_grave_cemetery(int32_t& SAVED_ACTION) {
+  LDT.CEMT_ID_NUM = FLD.CEMETERY_NUM;
+  if (records::GET(LOC_DAT, ID_KEY) != 0) {
+    SAVED_ACTION = ACTION;
+    ACTION = 4;
+    SEL_CEMETERY();
+    const bool picked = ACTION == 0;
+    ACTION = static_cast<int16_t>(SAVED_ACTION);
+    if (!picked) {
+      select_field(kCemeteryField);
+      return false;
+    }
+  }
+  FLD.CEMETERY_NUM = LDT.CEMT_ID_NUM;
+  display_variable(FLD.CEMETERY_NUM);
+  return true;
+}
+
+void Tmblt::check_free_space() { DISK_FULL = 0; }
+
+void Tmblt::refuse_marked_name(NameFault fault) {
+  const char* message = marked_name_message(fault);
+  if (message == nullptr) return;
+  MESSAGE = message;
+  sound_tone();
+  select_field(kRemarksField);
+}
 
 }  // namespace tmb::field

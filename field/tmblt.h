@@ -15,8 +15,10 @@
 
 #include <cstdint>
 
+#include "field/graves.h"
 #include "platform/records/file.h"
 #include "platform/text/fixed.h"
+#include "shared/form_machinery.h"
 #include "shared/records.h"
 
 namespace tmb::field {
@@ -37,8 +39,13 @@ class Tmblt {
   void MAIN_MENU();
   void ENTR_GRAVES();
   void SEL_BY_NAME();
+  void UPD_GRAVES();
   void CHANGE_DISK();
   void ENTER_LOC();
+  void UPD_CEMETERY();
+  void FREE_SPACE();
+  int32_t GET_FREE(int16_t drive);
+  void NO_ADD();
   void SEL_CEMETERY();
 
   // ---- Globals; texts start blank and numbers 0 ----
@@ -61,9 +68,25 @@ class Tmblt {
   Text<30> open_scrn_message_;  // OPEN_SCRN's message field
   Text<40> set_up_path_;        // SET_UP's data-disk path
   Text<32> main_menu_choice_;   // MAIN_MENU's menu variable
+  int32_t upd_cemetery_pass_started_ = 0;  // UPD_CEMETERY's PASS_STARTED
+  int32_t enter_loc_pass_started_ = 0;     // ENTER_LOC's PASS_STARTED
+  EntrGravesVars entr_graves_;
+  UpdGravesVars upd_graves_;
+  SelByNameVars sel_by_name_;
 
  private:
   void open_or_create(records::File& file);
+  // What the form procedures borrow from the program.
+  shared::FormProgram form_program() { return {ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}; }
+  bool cemetery_identifier_stored();
+  void reopen_on_new_disk(records::File& file);
+  // The grave forms' cemetery look-up of field 2, with the pick list when it fails; false
+  // when nothing was picked (field 2 is then selected again).
+  bool find_grave_cemetery(int32_t& SAVED_ACTION);
+  void refuse_marked_name(NameFault fault);
+  void check_free_space();
+  // SEL_BY_NAME's name search; false while more typed keys wait.
+  bool search_by_name(shared::ScrollingList& list, int key);
 };
 
 }  // namespace tmb::field

@@ -1,0 +1,53 @@
+// The own variables of the grave entry form, the grave update form and the grave list by
+// name. The program object keeps one of each, so they hold their values from one call of
+// their procedure to the next.
+#pragma once
+
+#include <cstdint>
+
+#include "field/grave_checks.h"
+#include "platform/text/fixed.h"
+#include "shared/list_machinery.h"
+
+namespace tmb::field {
+
+struct EntrGravesVars {
+  int32_t PASS_STARTED = 0;
+  int32_t SAVED_ACTION = 0;
+  int32_t NEXT_ADD_NUM = 0;
+  Text<35> NAME_TEXT;          // the last refused marked name, beside the message line
+  MarkedNameVars marks;
+  Text<30> cemetery_name;      // the cemetery name field
+};
+
+struct UpdGravesVars {
+  int32_t PASS_STARTED = 0;
+  int32_t SAVED_ACTION = 0;
+  int32_t NEXT_ADD_NUM = 0;
+  Text<4> OLD_CEMETERY_NUM;    // the grave's cemetery when the form opened
+  MarkedNameVars marks;
+  Text<35> name_text;          // the name text field, written by the marked-name check
+  Text<30> cemetery_name;      // the cemetery name field
+};
+
+// One row of the list by name, in the order of its columns.
+struct ByNameRow {
+  Text<25> FIRST_NAME;
+  Text<19> LAST_NAME;
+  Text<2> DAY_OF_DEATH;
+  Text<3> MON_OF_DEATH;
+  Text<4> YR_OF_DEATH;
+  Text<3> MON_OF_BIRTH;
+  Text<2> DAY_OF_BIRTH;
+  Text<4> YR_OF_BIRTH;
+  Num32 ROW_POINTER;
+};
+
+struct SelByNameVars {
+  ByNameRow ROW;
+  shared::ListVariables list{ROW};
+  Text<19> TYPED_NAME;         // the typed beginning of a last name, upper-cased
+  int32_t TYPED_LENGTH = 0;
+};
+
+}  // namespace tmb::field

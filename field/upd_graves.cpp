@@ -1,0 +1,133 @@
+#include "field/graves.h"
+#include "field/tmblt.h"
+#include "platform/forms/runtime.h"
+#include "platform/screen/cell.h"
+#include "shared/form_machinery.h"
+#include "shared/soundex.h"
+
+namespace tmb::field {
+
+using namespace forms;
+
+namespace {
+
+constexpr int kCemeteryField = 2;
+constexpr int kLastNameField = 4;
+constexpr int kBirthDayField = 5;
+constexpr int kDeathDayField = 8;
+constexpr int kRemarksField = 12;
+constexpr int kEndField = 13;
+constexpr int kConfirmField = 14;
+
+constexpr Options kNames = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
+constexpr Options kDay = UPPER_CASE | AUTO_LEAVE | OVERWRITE_MODE;
+constexpr Options kMonth = UPPER_CASE | LEFT_JUSTIFY | AUTO_LEAVE | OVERWRITE_MODE;
+constexpr Options kYear = UPPER_CASE | INSERT_MODE;
+
+Screen upd_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, UpdGravesVars& v) {
+  return Screen(18, 74)
+      .colours(screen::kWhite, screen::kBlue)
+      .help("UPD_HLP")
+      .box()
+      .rule(3)
+      .rule(5)
+      .text(2, 29, "UPDATE GRAVES DATA")
+      .display(4, 5, MESSAGE, Look{.bright = true})
+      .display(4, 36, v.name_text)
+      .placeholder(6, 73)                                // 1: exit field
+      .text(6, 3, "CEMETARY ID     :")
+      .entry(6, 21, FLD.CEMETERY_NUM, UPPER_CASE)        // 2
+      .text(6, 36, "NAME :")
+      .display(6, 43, v.cemetery_name)
+      .text(7, 3, "FIRST NAME      :")
+      .entry(7, 21, FLD.FIRST_NAME, kNames)              // 3
+      .text(8, 3, "LAST NAME       :")
+      .entry(8, 21, FLD.LAST_NAME, kNames)               // 4
+      .text(9, 3, "DATE OF BIRTH   :")
+      .entry(9, 21, FLD.DAY_OF_BIRTH, kDay)              // 5
+      .entry(9, 24, FLD.MON_OF_BIRTH, kMonth)            // 6
+      .entry(9, 28, FLD.YR_OF_BIRTH, kYear)              // 7
+      .text(9, 34, "DD MMM YYYY")
+      .text(10, 3, "DATE OF DEATH   :")
+      .entry(10, 21, FLD.DAY_OF_DEATH, kDay)             // 8
+      .entry(10, 24, FLD.MON_OF_DEATH, kMonth)           // 9
+      .entry(10, 28, FLD.YR_OF_DEATH, kYear)             // 10
+      .text(10, 34, "DD MMM YYYY")
+      .text(11, 3, "WAR VETERAN     :")
+      .entry(11, 21, FLD.WAR_VETERAN, kNames)            // 11
+      .text(12, 3, "REMARKS         :")
+      .memo(13, 3, FLD.REMARKS, 5, 70, kNames)           // 12
+      .placeholder(13, 73)                               // 13: end field
+      .pause(13, 73, "");                                // 14: confirm field
+}
+
+}  // namespace
+
+void Tmblt::UPD_GRAVES() {
+  UpdGravesVars& v = upd_graves_;
+  // A new window each call: the name text field starts blank.
+  v.name_text = "";
+  v.cemetery_name = "";
+
+  shared::FormMember form{
+      .kind = shared::FormKind::kUpdate,
+      .screen = upd_graves_screen(FLD, MESSAGE, v),
+      .end_field = kEndField,
+      .confirm_field = kConfirmField,
+      .PASS_STARTED = v.PASS_STARTED,
+      .file = &FIELDATA,
+  };
+  form.opening = [&] {
+    v.OLD_CEMETERY_NUM = FLD.CEMETERY_NUM;
+    if (ACTION != 1) return true;
+    check_free_space();
+    return DISK_FULL == 0;
+  };
+  form.check = [&](int field) {
+    switch (field) {
+      case kCemeteryField:
+        if (!find_grave_cemetery(v.SAVED_ACTION)) return;
+        v.cemetery_name = LDT.CEMT_NAME;
+        display_variable(v.cemetery_name);
+        v.NEXT_ADD_NUM = LDT.LAST_ADD + 1;
+        break;
+      case kLastNameField:
+        if (FLD.LAST_NAME.is_blank()) {
+          sound_tone();
+          select_field(kLastNameField);
+          return;
+        }
+        FLD.SOUNDEX = shared::SOUNDEX(FLD.LAST_NAME);
+        break;
+      case kBirthDayField:
+        right_justify(FLD.DAY_OF_BIRTH);
+        display_variable(FLD.DAY_OF_BIRTH);
+        break;
+      case kDeathDayField:
+        right_justify(FLD.DAY_OF_DEATH);
+        display_variable(FLD.DAY_OF_DEATH);
+        break;
+      case kRemarksField:
+        refuse_marked_name(CHECK_MARKED_NAME(FLD.REMARKS, v.marks, [&](const Text<35>& t) {
+          v.name_text = t;
+          display_variable(v.name_text);
+        }));
+        break;
+      default:
+        break;
+    }
+  };
+  form.write = [&]() -> std::optional<int> {
+    if (!(FLD.CEMETERY_NUM == v.OLD_CEMETERY_NUM)) {
+      // The counter is written first, so a number refused as taken is never given again.
+      FLD.ADD_NUM = v.NEXT_ADD_NUM;
+      LDT.LAST_ADD = v.NEXT_ADD_NUM;
+      records::PUT(LOC_DAT);
+    }
+    return shared::write_by_action(FIELDATA, ACTION);
+  };
+
+  shared::run_form({ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}, std::move(form));
+}
+
+}  // namespace tmb::field
