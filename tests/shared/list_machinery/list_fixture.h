@@ -36,6 +36,9 @@ struct CemeteryRow {
   Num32 ROW_POINTER;
 };
 
+// Identifier number i: C01, C02, ... so that text order is number order.
+inline std::string id_of(int i) { return (i < 10 ? "C0" : "C") + std::to_string(i); }
+
 class ListTest : public ::testing::Test {
  protected:
   static constexpr int kFirstListRow = 5;  // display row of list row 1
@@ -80,7 +83,12 @@ class ListTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) recnos.push_back(add(id_of(i)));
     return recnos;
   }
-  static std::string id_of(int i) { return (i < 10 ? "C0" : "C") + std::to_string(i); }
+
+  // As a caller leaves the file after a failed look-up: no current record, a blank buffer.
+  void no_current_record() {
+    records::GET(LOC_DAT, 0);
+    records::clear_variable(LOC_DAT);
+  }
 
   ListMember member() {
     ListMember m;
