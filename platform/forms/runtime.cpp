@@ -236,10 +236,14 @@ void select_field() {
 
 void display_fields() {
   if (Window* w = top_window()) w->display_all();
+  current().present_if_due();
 }
 void display_fields(int first) { display_fields(first, first); }
 void display_fields(int first, int last) {
   if (Window* w = top_window()) w->display(first, last);
+  // A long run shows its progress through display fields: the terminal follows at a bounded
+  // rate, and fully at the next wait for a key.
+  current().present_if_due();
 }
 
 void update_fields() {
@@ -283,6 +287,9 @@ void show_text(int row, int column, std::string_view text) {
   const screen::Rect r = area_of(row, column, 1, static_cast<int>(text.size()), &clip, &attr);
   current().display().put_text(r.row, r.column, text, attr, clip);
   current().note_place(r);
+  // A text written outside input is a message about work in hand ("OPENING FILE: ...",
+  // "REBUILDING KEY FILES ..."): it must be seen while that work runs, not at the next key.
+  current().present();
 }
 
 void blank_area(int row, int column, int rows, int columns) {
@@ -291,6 +298,7 @@ void blank_area(int row, int column, int rows, int columns) {
   const screen::Rect r = area_of(row, column, rows, columns, &clip, &attr);
   current().display().fill(screen::clip_rect(r, clip), attr);
   current().note_place(r);
+  current().present_if_due();
 }
 
 void scroll_area(int row, int column, int rows, int columns, int n) {
@@ -299,6 +307,7 @@ void scroll_area(int row, int column, int rows, int columns, int n) {
   const screen::Rect r = area_of(row, column, rows, columns, &clip, &attr);
   current().display().scroll(screen::clip_rect(r, clip), n, attr);
   current().note_place(r);
+  current().present_if_due();
 }
 
 void set_colours(int fore, int back) { current().display().set_colours(fore, back); }

@@ -95,9 +95,11 @@ class Runtime {
   void restore_cursor();
 
   void present();
+  // Presents when the terminal was last brought up to date long enough ago; output made
+  // during work (a long run's progress) reaches the terminal at a bounded rate.
+  void present_if_due();
 
  private:
-  void present_if_due();
 
   terminal::Terminal& terminal_;
   screen::Display display_;

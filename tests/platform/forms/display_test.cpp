@@ -44,5 +44,12 @@ TEST_F(FormsTest, ClosingTheWindowGivesBackTheScreenBeneath) {
   EXPECT_TRUE(term.grid() == before) << "the display differs after both windows closed: " << term.row_text(1);
 }
 
+TEST_F(FormsTest, TextWrittenDuringWorkIsOnTheTerminalBeforeAnyKeyIsRead) {
+  auto w = open_screen(Screen(25, 80));
+  show_text(25, 1, "REBUILDING KEY FILES FOR FIELDATA");
+  EXPECT_EQ(term.text_at(25, 1, 33), "REBUILDING KEY FILES FOR FIELDATA")
+      << "a message shown before long work must reach the terminal at once";
+}
+
 }  // namespace
 }  // namespace tmb::forms
