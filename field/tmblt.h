@@ -19,9 +19,22 @@
 #include "platform/records/file.h"
 #include "platform/text/fixed.h"
 #include "shared/form_machinery.h"
+#include "shared/list_machinery.h"
 #include "shared/records.h"
 
 namespace tmb::field {
+
+// A row of SEL_CEMETERY's page: identifier (the key column) and name as shown.
+struct CemeteryRow {
+  Text<4> CEMT_ID_NUM;
+  Text<30> CEMT_NAME;
+  Num32 ROW_POINTER;
+};
+
+struct SelCemeteryVars {
+  CemeteryRow ROW;
+  shared::ListVariables list{ROW};
+};
 
 class Tmblt {
  public:
@@ -73,6 +86,7 @@ class Tmblt {
   EntrGravesVars entr_graves_;
   UpdGravesVars upd_graves_;
   SelByNameVars sel_by_name_;
+  SelCemeteryVars sel_cemetery_;
 
  private:
   void open_or_create(records::File& file);
