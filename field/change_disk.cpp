@@ -1,9 +1,67 @@
+#include <string>
+
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
+#include "platform/keys/key_codes.h"
+#include "platform/records/errors.h"
+#include "platform/screen/cell.h"
 
 namespace tmb::field {
 
-// Not offered yet: the menu item only beeps.
-void Tmblt::CHANGE_DISK() { forms::sound_tone(); }
+using namespace forms;
+
+namespace {
+
+Screen change_disk_screen() {
+  return Screen(5, 33)
+      .colours(screen::kYellow, screen::kBlue)
+      .box()
+      .rule(3)
+      .text(2, 3, "INSERT NEW DATA DISK IN DRIVE")
+      .pause(4, 3, "PRESS CTRL + ENTER WHEN READY");  // 1
+}
+
+// Row 25 of the display, whatever window is in front, in the colours now in force.
+void show_on_last_row(const std::string& text) {
+  screen::Display& display = current().display();
+  const int length = static_cast<int>(text.size());
+  const int before = length >= screen::kColumns ? 0 : (screen::kColumns - length + 1) / 2;
+  std::string line(static_cast<std::size_t>(before), ' ');
+  line += text;
+  line.resize(screen::kColumns, ' ');
+  display.put_text(screen::kRows, 1, line, display.resolve(screen::Colours{}));
+  current().present();
+}
+
+}  // namespace
+
+// LOC_DAT follows the disk too: the cemetery records must be those of the disk in the drive.
+void Tmblt::CHANGE_DISK() {
+  records::CLOSE(FIELDATA);
+  records::CLOSE(LOC_DAT);
+  auto window = open_screen(change_disk_screen());
+  for (;;) {
+    accept_screen_fields();
+    if (key_code() == keys::kCtrlEnter) break;
+    sound_tone();
+    select_field(1);
+  }
+  reopen_on_new_disk(FIELDATA);
+  reopen_on_new_disk(LOC_DAT);
+}
+
+// Errors other than a missing key file or a missing file are not reported: the file stays
+// closed. After a rebuild the error code is the rebuild's, so a rebuilt file is not created.
+void Tmblt::reopen_on_new_disk(records::File& file) {
+  if (records::OPEN(file) == records::kKeyFileMustBeRebuilt) {
+    set_colours(screen::kLightGrey, screen::kBlack);
+    show_on_last_row("REBUILDING KEY FILES FOR " + std::string(file.decl().name));
+    records::BUILD(file);
+    // Stays in force: later windows show in these colours instead of their own.
+    set_colours(screen::kLightGrey, screen::kBlue);
+    show_on_last_row("");
+  }
+  if (records::error_code() == records::kFileNotFound) records::CREATE(file);
+}
 
 }  // namespace tmb::field

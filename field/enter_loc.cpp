@@ -1,9 +1,86 @@
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
+#include "platform/screen/cell.h"
+#include "shared/form_machinery.h"
 
 namespace tmb::field {
 
-// Not offered yet: the menu item only beeps.
-void Tmblt::ENTER_LOC() { forms::sound_tone(); }
+using namespace forms;
+using records::clear_variable;
+
+namespace {
+
+// The identifier through a 3-place numeric picture: 12 is stored as the picture shows it
+// with a blank after, " 12 ".
+Screen enter_loc_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
+  constexpr Options kText = LEFT_JUSTIFY | OVERWRITE_MODE;
+  return Screen(18, 74)
+      .colours(screen::kWhite, screen::kBlue)
+      .help("UPD_LOC")
+      .box()
+      .rule(3)
+      .rule(5)
+      .text(2, 24, "UPDATE CEMETERY LOCATION DATA")
+      .display(4, 23, MESSAGE, Look{.bright = true})
+      .placeholder(4, 54)  // 1: exit field
+      .text(6, 3, "CEMETARY ID NUMBER  :")
+      .number(6, 25, LDT.CEMT_ID_NUM, 3, INSERT_MODE)  // 2
+      .text(6, 34, "NAME   :")
+      .entry(6, 43, LDT.CEMT_NAME, kText)  // 3
+      .text(7, 3, "LOCATION DATA       :")
+      .memo(8, 3, LDT.LOCATION_DAT, 10, 70, kText)  // 4
+      .placeholder(8, 74)                          // 5: end field
+      .pause(8, 74, "");                           // 6: never reached
+}
+
+}  // namespace
+
+void Tmblt::ENTER_LOC() {
+  ACTION = 5;
+  clear_variable(LOC_DAT);
+  shared::run_form(form_program(),
+                   {.kind = shared::FormKind::kAdding,
+                    .screen = enter_loc_screen(LDT, MESSAGE),
+                    .end_field = 5,
+                    .PASS_STARTED = enter_loc_pass_started_,
+                    .file = &LOC_DAT,
+                    .check =
+                        [this](int field) {
+                          if (field == 2) {
+                            if (LDT.CEMT_ID_NUM.is_blank()) {
+                              select_field(2);
+                            } else if (cemetery_identifier_stored()) {
+                              MESSAGE = "CREATES DUPLICATE ENTRY";
+                              select_field(2);
+                              sound_tone();
+                            }
+                          } else if (field == 3 && LDT.CEMT_NAME.is_blank()) {
+                            sound_tone();
+                            select_field(3);
+                          }
+                        },
+                    // The pass still running goes on into field 2, whose check refuses the
+                    // blank identifier and so ends it there.
+                    .after_write =
+                        [this] {
+                          LDT.CEMT_ID_NUM = "";
+                          clear_variable(LOC_DAT);
+                          display_fields(1, 5);
+                        }});
+}
+
+// DUPLICATE passes over the current record, which for a record being entered may be any
+// cemetery (the one just added, or the one a grave form found), so that one is compared too.
+// The buffer and the current record are as they were afterwards.
+bool Tmblt::cemetery_identifier_stored() {
+  if (records::DUPLICATE(ID_KEY) == 1) return true;
+  const int32_t current = records::POINTER(LOC_DAT);
+  if (current == 0) return false;
+  const shared::LocDatRecord typed = LDT;
+  const bool same = records::GET(LOC_DAT, current) == records::kOk &&
+                    upper(LDT.CEMT_ID_NUM.trimmed()) == upper(typed.CEMT_ID_NUM.trimmed());
+  LDT = typed;
+  return same;
+}
 
 }  // namespace tmb::field

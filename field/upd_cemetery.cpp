@@ -1,0 +1,63 @@
+#include "field/tmblt.h"
+#include "platform/forms/runtime.h"
+#include "platform/screen/cell.h"
+#include "shared/form_machinery.h"
+
+namespace tmb::field {
+
+using namespace forms;
+using records::DUPLICATE;
+
+namespace {
+
+Screen upd_cemetery_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
+  constexpr Options kText = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
+  return Screen(18, 74)
+      .colours(screen::kWhite, screen::kBlue)
+      .help("UPD_LOC")
+      .box()
+      .rule(3)
+      .rule(5)
+      .text(2, 26, "UPDATE CEMETERY LOCATION DATA")
+      .display(4, 25, MESSAGE, Look{.bright = true})
+      .placeholder(4, 55)  // 1: exit field
+      .text(6, 3, "ID NUMBER     :")
+      .entry(6, 19, LDT.CEMT_ID_NUM, UPPER_CASE)  // 2
+      .text(6, 36, "NAME :")
+      .entry(6, 43, LDT.CEMT_NAME, kText)  // 3
+      .text(7, 3, "LOCATION DATA :")
+      .memo(8, 3, LDT.LOCATION_DAT, 10, 70, kText)  // 4
+      .placeholder(8, 73)                          // 5: end field
+      .pause(8, 73, "");                           // 6: confirm field
+}
+
+}  // namespace
+
+void Tmblt::UPD_CEMETERY() {
+  shared::run_form(
+      form_program(),
+      {.kind = shared::FormKind::kUpdate,
+       .screen = upd_cemetery_screen(LDT, MESSAGE),
+       .end_field = 5,
+       .confirm_field = 6,
+       .PASS_STARTED = upd_cemetery_pass_started_,
+       .file = &LOC_DAT,
+       .opening =
+           [this] {
+             if (ACTION != 1) return true;
+             FREE_SPACE();
+             return DISK_FULL != 1;
+           },
+       // For a change the record being changed is current, so DUPLICATE does not count its
+       // own identifier; for an add there is no current record.
+       .check =
+           [this](int field) {
+             if (field == 2 && DUPLICATE(ID_KEY) == 1) {
+               MESSAGE = "CREATES DUPLICATE ENTRY";
+               select_field(2);
+               sound_tone();
+             }
+           }});
+}
+
+}  // namespace tmb::field
