@@ -93,7 +93,7 @@ struct KeyFile::Impl {
   bool header_changed = false;
   bool trusted = true;  // the tree is known sound: a clean close may clear the mark
   bool closed = false;
-  bool broken = false;  // a build failed half way: nothing here can be trusted
+  bool broken = false;  // a change failed half way: nothing here can be trusted
   // Changes with every change of the tree; unique across all key files, so that a cursor
   // never takes another tree's state for its own.
   uint64_t version = new_version();
@@ -105,7 +105,7 @@ struct KeyFile::Impl {
     uint32_t page;
     uint32_t child;  // index of the child the descent took
   };
-  std::vector<Step> path_;
+  std::vector<Step> trail;
 
   // --- entries -------------------------------------------------------------------------
 
@@ -128,7 +128,7 @@ struct KeyFile::Impl {
 
   KeyStatus usable() const {
     if (closed) return error(KeyError::kIo, path, "the key file is closed");
-    if (broken) return damaged(path, "an earlier rebuild failed");
+    if (broken) return damaged(path, "an earlier change failed half way; rebuild");
     return KeyStatus::Ok();
   }
 
@@ -317,10 +317,10 @@ struct KeyFile::Impl {
   // --- descent -------------------------------------------------------------------------
 
   // Descends from the root to a leaf, taking at each interior page the child `choose`
-  // names; path_ records the way.
+  // names; trail records the way.
   template <class Choose>
   KeyStatus descend(Choose choose, Frame** leaf) {
-    path_.clear();
+    trail.clear();
     uint32_t page = root;
     for (uint32_t level = root_level;; --level) {
       Frame* f = nullptr;
@@ -335,7 +335,7 @@ struct KeyFile::Impl {
         return KeyStatus::Ok();
       }
       uint32_t c = choose(p);
-      path_.push_back({page, c});
+      trail.push_back({page, c});
       page = g.child(p, c);
     }
   }
@@ -349,7 +349,7 @@ struct KeyFile::Impl {
     return descend([&](const uint8_t* p) { return rightmost ? btree::page_count(p) : 0; }, leaf);
   }
 
-  // The leaf beside `from` (whose entry at `edge` the caller is leaving), checked to
+  // The leaf after (before) `from`, checked to point back and to
   // continue the order, so that damaged links cannot send a scan round in circles.
   KeyStatus sibling(Frame* from, bool forward, Frame** out) {
     const uint8_t* p = from->data.get();
@@ -482,7 +482,14 @@ struct KeyFile::Impl {
       btree::set_count(p, n + 1);
       return KeyStatus::Ok();
     }
-    return split_leaf(leaf, slot, k);
+    return changed(split_leaf(leaf, slot, k));
+  }
+
+  // The outcome of a change that may have failed half way: the tree in memory is then not
+  // to be used any more (the file carries the dirty mark).
+  KeyStatus changed(KeyStatus s) {
+    if (!s.ok()) broken = true;
+    return s;
   }
 
   KeyStatus split_leaf(Frame* leaf, uint32_t slot, const uint8_t* k) {
@@ -519,10 +526,10 @@ struct KeyFile::Impl {
     btree::set_prev(r, leaf->page);
     btree::set_link(p, right->page);
     std::vector<uint8_t> separator(g.leaf_entry(r, 0), g.leaf_entry(r, 0) + e);
-    return insert_separator(static_cast<int>(path_.size()) - 1, separator, right->page);
+    return insert_separator(static_cast<int>(trail.size()) - 1, separator, right->page);
   }
 
-  // Puts (separator, child) into the interior page at path_[depth], right after the child
+  // Puts (separator, child) into the interior page at trail[depth], right after the child
   // the descent took; splits upwards as needed.
   KeyStatus insert_separator(int depth, std::vector<uint8_t> sep, uint32_t child) {
     const uint32_t e = g.entry;
@@ -543,12 +550,12 @@ struct KeyFile::Impl {
         return KeyStatus::Ok();
       }
       Frame* f = nullptr;
-      KeyStatus s = fetch(path_[depth].page, root_level - static_cast<uint32_t>(depth), &f);
+      KeyStatus s = fetch(trail[depth].page, root_level - static_cast<uint32_t>(depth), &f);
       if (!s.ok()) return s;
       cache->mark_dirty(f);
       uint8_t* p = f->data.get();
       const uint32_t n = btree::page_count(p);
-      const uint32_t at = path_[depth].child;  // the separator goes at index `at`
+      const uint32_t at = trail[depth].child;  // the separator goes at index `at`
       if (n < g.interior_capacity) {
         std::memmove(g.separator(p, at + 1), g.separator(p, at), std::size_t{n - at} * w);
         std::memcpy(g.separator(p, at), sep.data(), e);
@@ -608,8 +615,13 @@ struct KeyFile::Impl {
     std::memmove(g.leaf_entry(p, slot), g.leaf_entry(p, slot + 1), (n - slot - 1) * g.entry);
     btree::set_count(p, n - 1);
     if (n - 1 > 0 || leaf->page == root) return KeyStatus::Ok();
+    return changed(drop_leaf(leaf));
+  }
 
-    // The leaf is empty: take it out of the chain and out of its parent.
+  // Takes an emptied leaf out of the chain and out of its parent.
+  KeyStatus drop_leaf(Frame* leaf) {
+    KeyStatus s;
+    const uint8_t* p = leaf->data.get();
     uint32_t prev = btree::page_prev(p), next = btree::page_link(p);
     if (prev != 0) {
       Frame* f = nullptr;
@@ -626,15 +638,15 @@ struct KeyFile::Impl {
       cache->mark_dirty(f);
     }
     release(leaf->page);
-    return remove_child(static_cast<int>(path_.size()) - 1);
+    return remove_child(static_cast<int>(trail.size()) - 1);
   }
 
-  // Removes the child the descent took from the interior page at path_[depth].
+  // Removes the child the descent took from the interior page at trail[depth].
   KeyStatus remove_child(int depth) {
     const uint32_t w = g.entry + 4;
     for (; depth >= 0; --depth) {
       Frame* f = nullptr;
-      KeyStatus s = fetch(path_[depth].page, root_level - static_cast<uint32_t>(depth), &f);
+      KeyStatus s = fetch(trail[depth].page, root_level - static_cast<uint32_t>(depth), &f);
       if (!s.ok()) return s;
       uint8_t* p = f->data.get();
       const uint32_t n = btree::page_count(p);
@@ -652,7 +664,7 @@ struct KeyFile::Impl {
         continue;
       }
       cache->mark_dirty(f);
-      const uint32_t at = path_[depth].child;
+      const uint32_t at = trail[depth].child;
       if (at == 0) {
         g.set_child(p, 0, g.child(p, 1));
         std::memmove(g.separator(p, 0), g.separator(p, 1), std::size_t{n - 1} * w);

@@ -164,33 +164,40 @@ TEST_F(KeyFileOnDisk, MissingFileIsNotFound) {
   EXPECT_EQ(s.path, "NONE.K01");
 }
 
-// For N = 1, 2, ...: the Nth write or sync fails, once or for good. Afterwards the file
-// opens either marked dirty (to be rebuilt) or clean with exactly the changes that succeeded,
-// or is reported damaged: never wrong without a sign.
+// For N = 1, 2, ...: the Nth write or sync (or read) fails, once or for good. Afterwards the
+// file opens either marked dirty (to be rebuilt) or clean with exactly the changes that
+// succeeded, or is reported damaged: never wrong without a sign.
 TEST(KeyFileFaults, FailingStorageLeavesTheFileMarkedOrRight) {
   const KeyFileLayout layout = layout_of(8, true);
   KeyFileOptions o;
   o.page_size = 256;
   o.cache_bytes = 8 * 256;
-  for (bool for_good : {false, true}) {
+  using Kind = storage::FaultStorage::Kind;
+  struct Mode {
+    unsigned kinds;
+    bool for_good;
+  };
+  for (Mode mode : {Mode{Kind::kWrite | Kind::kSync, false}, Mode{Kind::kWrite | Kind::kSync, true},
+                    Mode{Kind::kRead, false}, Mode{Kind::kRead, true}}) {
     for (int n = 1; n <= 40; ++n) {
-      SCOPED_TRACE(std::string(for_good ? "for good" : "once") + ", failing call " +
-                   std::to_string(n));
+      SCOPED_TRACE(std::string(mode.kinds == Kind::kRead ? "reads, " : "writes, ") +
+                   (mode.for_good ? "for good" : "once") + ", failing call " + std::to_string(n));
       MemStorage fs;
       std::unique_ptr<KeyFile> kf;
       Model model;
       ASSERT_TRUE(KeyFile::create(fs, "F.K01", layout, &kf, o).ok());
-      for (uint32_t r = 1; r <= 100; ++r) {
+      for (uint32_t r = 1; r <= 400; ++r) {
         model.insert({value_of(r % 13, 8), r});
         ASSERT_TRUE(kf->insert(bytes_of(value_of(r % 13, 8)), r).ok());
       }
       ASSERT_TRUE(kf->close().ok());
       ASSERT_TRUE(KeyFile::open(fs, "F.K01", layout, &kf, o).ok());
-      fs.fail_at(n, for_good);
+      fs.fault().count_only(mode.kinds);
+      fs.fail_at(n, mode.for_good);
       bool failed = false;
       std::mt19937 rng(n);
       for (int i = 0; i < 300 && !failed; ++i) {
-        Entry e{value_of(rng() % 13, 8), 1 + rng() % 400};
+        Entry e{value_of(rng() % 13, 8), 1 + rng() % 800};
         bool erase = rng() % 3 == 0;
         KeyStatus s = erase ? kf->erase(bytes_of(e.first), e.second)
                             : kf->insert(bytes_of(e.first), e.second);
@@ -203,7 +210,14 @@ TEST(KeyFileFaults, FailingStorageLeavesTheFileMarkedOrRight) {
         if (s.ok()) erase ? (void)model.erase(e) : (void)model.insert(e);
         if (i % 50 == 49) failed = !kf->flush().ok();
       }
-      if (!failed) failed = !kf->close().ok();
+      if (failed) {
+        // What follows a failure is refused or right, never a crash.
+        Cursor c;
+        KeyStatus s = kf->first(&c);
+        EXPECT_TRUE(s.ok() || s.code == KeyError::kIo || s.code == KeyError::kDamaged) << s.detail;
+      } else {
+        failed = !kf->close().ok();
+      }
       kf.reset();
       fs.fail_at(0);
       KeyStatus s = KeyFile::open(fs, "F.K01", layout, &kf, o);
