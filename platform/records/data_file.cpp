@@ -135,7 +135,15 @@ Outcome DataFile::read_slots(uint32_t first, uint32_t count, uint8_t* out, uint3
 }
 
 Outcome DataFile::write_slot(uint32_t recno, const uint8_t* slot) {
-  return from_storage(file_->write(slot_offset(recno, slot_size_), {slot, slot_size_}));
+  const uint64_t at = slot_offset(recno, slot_size_);
+  if (recno > slot_count_) {
+    // Appends go through a view of the file's end: no call per record.
+    if (uint8_t* view = file_->map_for_writing(at, slot_size_)) {
+      std::memcpy(view, slot, slot_size_);
+      return {};
+    }
+  }
+  return from_storage(file_->write(at, {slot, slot_size_}));
 }
 
 Outcome DataFile::truncate_to(uint32_t slots) {
@@ -169,6 +177,13 @@ void DataFile::note_freed(uint32_t recno) {
 Outcome DataFile::sync() { return from_storage(file_->sync()); }
 
 Outcome DataFile::write_clean_header() {
+  // Space reserved beyond the last record goes, so that the size gives the record count.
+  uint64_t size = 0;
+  TMB_TRY(from_storage(file_->size(&size)));
+  if (size != slot_offset(slot_count_ + 1, slot_size_)) {
+    TMB_TRY(from_storage(file_->truncate(slot_offset(slot_count_ + 1, slot_size_))));
+    TMB_TRY(sync());
+  }
   TMB_TRY(write_header(false));
   TMB_TRY(sync());
   dirty_on_disk_ = false;
@@ -179,7 +194,9 @@ Outcome DataFile::recover(const std::function<Outcome(uint32_t, uint8_t*, bool*)
   constexpr uint32_t kChunk = 1024;
   std::vector<uint8_t> buf(std::size_t{kChunk} * slot_size_);
   std::vector<std::pair<uint32_t, uint32_t>> free_slots;  // (recno, link), ascending
+  std::vector<uint32_t> holes;
   uint32_t live = 0;
+  uint32_t last_used = 0;
   for (uint32_t first = 1; first <= slot_count_; first += kChunk) {
     uint32_t got = 0;
     TMB_TRY(read_slots(first, kChunk, buf.data(), &got));
@@ -189,11 +206,11 @@ Outcome DataFile::recover(const std::function<Outcome(uint32_t, uint8_t*, bool*)
       const uint32_t recno = first + i;
       bool changed = false;
       if (slot[0] == 0) {
-        // Never written: a later slot reached the disk before this one did.
-        std::memset(slot, 0, slot_size_);
-        slot[0] = kFree;
-        changed = true;
+        // Never written: space reserved at the end, or a later slot reached the disk first.
+        holes.push_back(recno);
+        continue;
       }
+      last_used = recno;
       if (slot[0] == kLive) {
         TMB_TRY(check_live(recno, slot, &changed));
         ++live;
@@ -204,6 +221,18 @@ Outcome DataFile::recover(const std::function<Outcome(uint32_t, uint8_t*, bool*)
       }
       if (changed) TMB_TRY(write_slot(recno, slot));
     }
+  }
+  // Holes within the records become free slots; those after the last record are no records.
+  slot_count_ = last_used;
+  {
+    std::vector<uint8_t> slot(slot_size_, 0);
+    slot[0] = kFree;
+    for (uint32_t recno : holes) {
+      if (recno > last_used) break;
+      TMB_TRY(write_slot(recno, slot.data()));
+      free_slots.emplace_back(recno, 0);
+    }
+    std::sort(free_slots.begin(), free_slots.end());
   }
   // Keep the chain as it stands when it is whole; otherwise the most recent deletions can no
   // longer be told apart and the chain runs from the highest slot down.

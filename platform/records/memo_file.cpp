@@ -116,7 +116,13 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
   put_u16(out.data() + 8, static_cast<uint16_t>(text.size()));
   std::copy(text.begin(), text.end(), out.begin() + kHeadSize);
   put_u32(out.data() + 12, head_crc(out.data(), text));
-  Outcome o = from_storage(file_->write(offset_of(at), out));
+  Outcome o;
+  uint8_t* view = at == end_block_ ? file_->map_for_writing(offset_of(at), out.size()) : nullptr;
+  if (view != nullptr) {
+    std::memcpy(view, out.data(), out.size());
+  } else {
+    o = from_storage(file_->write(offset_of(at), out));
+  }
   if (!o.ok()) {
     if (from_list) heads_[blocks - 1] = at;
     return o;
@@ -182,6 +188,9 @@ void MemoFile::reclaim() {
 Outcome MemoFile::close_clean() {
   if (!dirty_on_disk_ && released_.empty()) return {};
   reclaim();
+  uint64_t size = 0;
+  TMB_TRY(from_storage(file_->size(&size)));
+  if (size > offset_of(end_block_)) TMB_TRY(from_storage(file_->truncate(offset_of(end_block_))));
   TMB_TRY(sync());
   reclaim();
   TMB_TRY(write_header(false));

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,27 @@ Status failure(int err, const std::string& path, const char* what) {
 class PosixFile final : public RandomFile {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    unmap();
+    ::close(fd_);
+  }
+
+  uint8_t* map_for_writing(uint64_t offset, std::size_t length) override {
+    if (view_ != nullptr && offset >= view_offset_ && offset + length <= view_offset_ + kView) {
+      return view_ + (offset - view_offset_);
+    }
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t start = offset / page * page;
+    if (offset + length > start + kView) return nullptr;
+    unmap();
+    // Reserved blocks, so that no store can fault for lack of space.
+    if (::fallocate(fd_, 0, static_cast<off_t>(start), static_cast<off_t>(kView)) != 0) return nullptr;
+    void* p = ::mmap(nullptr, kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(start));
+    if (p == MAP_FAILED) return nullptr;
+    view_ = static_cast<uint8_t*>(p);
+    view_offset_ = start;
+    return view_ + (offset - start);
+  }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
     std::size_t done = 0;
@@ -85,6 +106,7 @@ class PosixFile final : public RandomFile {
   }
 
   Status truncate(uint64_t length) override {
+    unmap();
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno != EINTR) return failure(errno, path_, "ftruncate");
     }
@@ -99,8 +121,17 @@ class PosixFile final : public RandomFile {
   }
 
  private:
+  static constexpr std::size_t kView = std::size_t{8} << 20;
+
+  void unmap() {
+    if (view_ != nullptr) ::munmap(view_, kView);
+    view_ = nullptr;
+  }
+
   int fd_;
   std::string path_;
+  uint8_t* view_ = nullptr;
+  uint64_t view_offset_ = 0;
 };
 
 class PosixStorage final : public Storage {

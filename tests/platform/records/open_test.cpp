@@ -1,9 +1,11 @@
 // OPEN's results, file names, the error table, BUILD with duplicates, removal and clearing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -310,6 +312,83 @@ TEST_F(RealFiles, ReadOnlyModeBitsAndMissingDirectory) {
   EXPECT_EQ(OPEN(nowhere), kPathNotFound);
   EXPECT_EQ(error_text(), "PATH NOT FOUND");
   EXPECT_EQ(CREATE(nowhere), kPathNotFound);
+}
+
+// Appends at the end go through a view of the file; runs longer than one view, and a process
+// that ends without closing, must leave what every call wrote.
+TEST_F(RealFiles, LongAppendRunsAcrossViews) {
+  Person rec;
+  File file(person_decl(), rec.bytes());
+  const std::string name = (dir_ / "LONG").string();
+  file.name_from(name);
+  ASSERT_EQ(CREATE(file), 0) << error_detail();
+  constexpr int kCount = 180000;  // more than one view of the data file and of the memo file
+  for (int i = 1; i <= kCount; ++i) {
+    fill(rec, "N" + std::to_string(i % 1000), i, "", i % 5 ? "memo " + std::to_string(i) + std::string(20, 'x') : "");
+    ASSERT_EQ(APPEND(file), 0) << i << ": " << error_detail();
+  }
+  ASSERT_EQ(CLOSE(file), 0) << error_detail();
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "LONG.DAT"), 256u + uint64_t{kCount} * (14 + 5));
+  ASSERT_EQ(OPEN(file), 0) << error_detail();
+  EXPECT_EQ(file.record_count(), uint32_t{kCount});
+  for (int i : {1, 2, 99999, 100000, 100001, 150000, kCount}) {
+    ASSERT_EQ(GET(file, i), 0) << i << ": " << error_detail();
+    EXPECT_EQ(int32_t(rec.NUMBER), i);
+    EXPECT_EQ(rec.NOTE.str(), i % 5 ? "memo " + std::to_string(i) + std::string(20, 'x') : "") << i;
+  }
+  ASSERT_EQ(BUILD(file), 0) << error_detail();
+  fill(rec, "", 123456);
+  ASSERT_EQ(GET(file, file.key(testing::kNumberKey)), 0);
+  EXPECT_EQ(POINTER(file), 123456);
+}
+
+TEST_F(RealFiles, ProcessEndingWithoutCloseLosesNothing) {
+  const std::string name = (dir_ / "KILLED").string();
+  {
+    Person rec;
+    File file(person_decl(), rec.bytes());
+    file.name_from(name);
+    ASSERT_EQ(CREATE(file), 0);
+    for (int i = 1; i <= 10; ++i) {
+      fill(rec, "OLD", i, "", "old memo");
+      ASSERT_EQ(ADD(file), 0);
+    }
+    ASSERT_EQ(CLOSE(file), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Person rec;
+    File file(person_decl(), rec.bytes());
+    file.name_from(name);
+    int bad = OPEN(file);
+    for (int i = 11; i <= 3000 && bad == 0; ++i) {
+      fill(rec, "NEW", i, "", "new memo " + std::to_string(i));
+      bad = i % 3 ? APPEND(file) : ADD(file);
+    }
+    if (bad == 0) bad = GET(file, 4) || DELETE(file);
+    if (bad != 0) std::fprintf(stderr, "child: %d %s\n", bad, error_detail().c_str());
+    ::_exit(bad == 0 ? 0 : 1);  // without closing anything
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Person rec;
+  File file(person_decl(), rec.bytes());
+  file.name_from(name);
+  ASSERT_EQ(OPEN(file), 0) << error_detail();
+  const auto rows = check_consistent(file, rec, "after the process ended");
+  EXPECT_EQ(rows.size(), 2999u);
+  EXPECT_EQ(rows.count(4), 0u);
+  ASSERT_TRUE(rows.count(3000));
+  EXPECT_EQ(rows.at(3000).note, "new memo 3000");
+  ASSERT_EQ(CLOSE(file), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "KILLED.DAT"), 256u + 3000u * 19u);
+  // The slot deleted last is taken first, also after the repair.
+  ASSERT_EQ(OPEN(file), 0);
+  fill(rec, "AGAIN", 99999, "", "");
+  ASSERT_EQ(ADD(file), 0);
+  EXPECT_EQ(POINTER(file), 4);
 }
 
 }  // namespace
