@@ -75,7 +75,7 @@ void Tmblt::ENTR_GRAVES() {
       .file = &FIELDATA,
   };
   form.opening = [&] {
-    check_free_space();
+    FREE_SPACE();
     return DISK_FULL == 0;
   };
   form.check = [&](int field) {
@@ -123,7 +123,7 @@ void Tmblt::ENTR_GRAVES() {
     // grave holds is never offered twice.
     LDT.LAST_ADD = v.NEXT_ADD_NUM;
     records::PUT(LOC_DAT);
-    check_free_space();
+    FREE_SPACE();
     if (DISK_FULL != 0) return std::nullopt;
     return added;
   };
@@ -157,8 +157,6 @@ bool Tmblt::find_grave_cemetery(int32_t& SAVED_ACTION) {
   display_variable(FLD.CEMETERY_NUM);
   return true;
 }
-
-void Tmblt::check_free_space() { DISK_FULL = 0; }
 
 void Tmblt::refuse_marked_name(NameFault fault) {
   const char* message = marked_name_message(fault);

@@ -98,7 +98,6 @@ class Tmblt {
   // when nothing was picked (field 2 is then selected again).
   bool find_grave_cemetery(int32_t& SAVED_ACTION);
   void refuse_marked_name(NameFault fault);
-  void check_free_space();
   // SEL_BY_NAME's name search; false while more typed keys wait.
   bool search_by_name(shared::ScrollingList& list, int key);
 };

@@ -80,7 +80,7 @@ void Tmblt::UPD_GRAVES() {
   form.opening = [&] {
     v.OLD_CEMETERY_NUM = FLD.CEMETERY_NUM;
     if (ACTION != 1) return true;
-    check_free_space();
+    FREE_SPACE();
     return DISK_FULL == 0;
   };
   form.check = [&](int field) {

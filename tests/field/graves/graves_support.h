@@ -1,0 +1,130 @@
+// A field program with both data files created in the scratch tree's start directory, and the
+// readers the grave tests check the files with.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/drives.h"
+#include "platform/records/errors.h"
+#include "platform/records/file.h"
+#include "tests/field/support.h"
+
+namespace tmb::field {
+
+// What one grave holds, as stored.
+struct StoredGrave {
+  std::string id;  // the 4 identifier bytes
+  int32_t number = 0;
+  std::string last, first, soundex;
+  std::string born, died;  // day, month and year as stored, side by side
+  std::string war;
+  int transfered = 0;
+  std::string remarks;  // without trailing blanks
+
+  std::string show() const {
+    return "[" + id + "] #" + std::to_string(number) + " " + last + "/" + first + " (" + soundex + ") b[" +
+           born + "] d[" + died + "] war[" + war + "] t" + std::to_string(transfered) + " r[" + remarks + "]";
+  }
+};
+
+// Where a window without a fixed place was put: the screen place of its row 1, column 1.
+struct Origin {
+  int row = 0, column = 0;
+  bool found() const { return row > 0; }
+};
+
+class GraveTest : public FieldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(records::CREATE(program.FIELDATA), 0) << records::error_text();
+    ASSERT_EQ(records::CREATE(program.LOC_DAT), 0) << records::error_text();
+    plenty_of_space();
+  }
+  void TearDown() override { dos::set_free_space_probe({}); }
+
+  void plenty_of_space() {
+    dos::set_free_space_probe([](const std::string&) { return std::optional<uint64_t>(1u << 20); });
+  }
+  // The free bytes the disk reports at each measurement, the last one for good.
+  void space_in_turn(std::vector<uint64_t> figures) {
+    auto left = std::make_shared<std::vector<uint64_t>>(std::move(figures));
+    auto next = std::make_shared<std::size_t>(0);
+    dos::set_free_space_probe([left, next](const std::string&) {
+      const uint64_t v = (*left)[std::min(*next, left->size() - 1)];
+      ++*next;
+      return std::optional<uint64_t>(v);
+    });
+  }
+
+  void add_cemetery(std::string_view id, std::string_view name, int32_t last_add = 0) {
+    records::clear_variable(program.LOC_DAT);
+    program.LDT.CEMT_ID_NUM = id;
+    program.LDT.CEMT_NAME = name;
+    program.LDT.LAST_ADD = last_add;
+    ASSERT_EQ(records::ADD(program.LOC_DAT), 0) << "cemetery [" << id << "]: " << records::error_text();
+    records::clear_variable(program.LOC_DAT);
+  }
+
+  // LDT:LAST_ADD of the cemetery stored with exactly these 4 bytes; -1 when there is none.
+  int32_t counter(std::string_view id) {
+    records::SET(program.ID_KEY);
+    while (records::NEXT(program.LOC_DAT) == 0) {
+      if (program.LDT.CEMT_ID_NUM.view() == Text<4>(id).view()) return program.LDT.LAST_ADD;
+    }
+    return -1;
+  }
+
+  // Every grave, in cemetery and number order.
+  std::vector<StoredGrave> graves() {
+    std::vector<StoredGrave> out;
+    records::SET(program.CEMT_KEY);
+    while (records::NEXT(program.FIELDATA) == 0) {
+      const auto& f = program.FLD;
+      StoredGrave g;
+      g.id = std::string(f.CEMETERY_NUM.view());
+      g.number = f.ADD_NUM;
+      g.last = f.LAST_NAME.str();
+      g.first = f.FIRST_NAME.str();
+      g.soundex = std::string(f.SOUNDEX.view());
+      g.born = std::string(f.DAY_OF_BIRTH.view()) + std::string(f.MON_OF_BIRTH.view()) +
+               std::string(f.YR_OF_BIRTH.view());
+      g.died = std::string(f.DAY_OF_DEATH.view()) + std::string(f.MON_OF_DEATH.view()) +
+               std::string(f.YR_OF_DEATH.view());
+      g.war = f.WAR_VETERAN.str();
+      g.transfered = f.TRANSFERED;
+      g.remarks = f.REMARKS.str();
+      out.push_back(g);
+    }
+    return out;
+  }
+  std::string all_graves() {
+    std::string s;
+    for (const auto& g : graves()) s += g.show() + "\n";
+    return s;
+  }
+
+  // The window whose row 2 holds `title` at `column`.
+  Origin find_window(const screen::Grid& g, std::string_view title, int column) const {
+    const int width = static_cast<int>(title.size());
+    for (int r = 1; r <= screen::kRows; ++r) {
+      for (int c = 1; c + width - 1 <= screen::kColumns; ++c) {
+        if (text_of(g, r, c, width) == title) return {r - 1, c - column + 1};
+      }
+    }
+    return {};
+  }
+  // Text at a place of the window.
+  std::string at(const screen::Grid& g, Origin o, int row, int column, int width) const {
+    return text_of(g, o.row + row - 1, o.column + column - 1, width);
+  }
+  // Whether the cursor stands at a place of the window.
+  bool cursor_at(Origin o, int row, int column) const {
+    const auto& c = term.cursor();
+    return c.visible && c.row + 1 == o.row + row - 1 && c.column + 1 == o.column + column - 1;
+  }
+};
+
+}  // namespace tmb::field
