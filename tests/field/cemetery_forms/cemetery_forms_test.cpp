@@ -1,0 +1,360 @@
+// The field program's two cemetery forms on the scripted terminal, with LOC_DAT in the scratch
+// tree's start directory: the identifier's two stored forms, the duplicate tests, the entry
+// form's refusals and clearing, and the update form's add, change and free-space check.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/drives.h"
+#include "platform/records/errors.h"
+#include "platform/records/file.h"
+#include "tests/field/support.h"
+
+namespace tmb::field {
+namespace {
+
+constexpr std::string_view kTitle = "UPDATE CEMETERY LOCATION DATA";
+
+// Where a window was put: the screen place of its row 1, column 1, found by its title.
+struct Origin {
+  int row = 0, column = 0;
+  bool found() const { return row > 0; }
+};
+
+Origin find_title(const screen::Grid& g, std::string_view title, int title_row, int title_column) {
+  for (int r = 1; r <= screen::kRows; ++r)
+    for (int c = 1; c + static_cast<int>(title.size()) - 1 <= screen::kColumns; ++c)
+      if (text_of(g, r, c, static_cast<int>(title.size())) == title)
+        return {r - title_row + 1, c - title_column + 1};
+  return {};
+}
+
+// One stored cemetery: the identifier's 4 bytes in hex, its name and counter.
+struct Stored {
+  std::string id_hex;
+  std::string name;
+  int32_t last_add;
+  std::string location;
+  bool operator==(const Stored&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Stored& s) {
+  return os << "[" << s.id_hex << "] '" << s.name << "' #" << s.last_add << " '" << s.location << "'";
+}
+
+std::string hex(std::string_view bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[ch >> 4];
+    out += digits[ch & 15];
+  }
+  return out;
+}
+
+class CemeteryForms : public FieldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(records::CREATE(program.FIELDATA), 0) << records::error_text();
+    ASSERT_EQ(records::CREATE(program.LOC_DAT), 0) << records::error_text();
+    space(1u << 20);
+  }
+  void TearDown() override { dos::set_free_space_probe({}); }
+
+  void space(uint64_t bytes) {
+    dos::set_free_space_probe([bytes](const std::string&) { return std::optional<uint64_t>(bytes); });
+  }
+
+  // Stored as given; the new cemetery stays current, the buffer holds it.
+  void add_cemetery(std::string_view id, std::string_view name) {
+    records::clear_variable(program.LOC_DAT);
+    program.LDT.CEMT_ID_NUM = id;
+    program.LDT.CEMT_NAME = name;
+    ASSERT_EQ(records::ADD(program.LOC_DAT), 0) << "cemetery [" << id << "]: " << records::error_text();
+  }
+
+  // Makes the cemetery with exactly these identifier bytes current, as a grave form's look-up.
+  void look_up(std::string_view id) {
+    program.LDT.CEMT_ID_NUM = id;
+    ASSERT_EQ(records::GET(program.LOC_DAT, program.ID_KEY), 0) << "[" << id << "]";
+  }
+
+  // Every live cemetery by record number, blank identifiers included.
+  std::vector<Stored> stored() {
+    std::vector<Stored> out;
+    const shared::LocDatRecord saved = program.LDT;
+    for (int32_t n = 1; out.size() < program.LOC_DAT.record_count() && n < 200; ++n) {
+      if (records::GET(program.LOC_DAT, n) != 0) continue;
+      out.push_back({hex(program.LDT.CEMT_ID_NUM.view()), program.LDT.CEMT_NAME.str(), program.LDT.LAST_ADD,
+                     program.LDT.LOCATION_DAT.str()});
+    }
+    program.LDT = saved;
+    return out;
+  }
+
+  // The identifiers LDT:ID_KEY holds, in its order.
+  std::vector<std::string> keyed() {
+    std::vector<std::string> out;
+    records::SET(program.ID_KEY);
+    while (records::NEXT(program.LOC_DAT) == 0) out.push_back(hex(program.LDT.CEMT_ID_NUM.view()));
+    return out;
+  }
+
+  bool screen_shows(std::string_view text) {
+    for (int r = 1; r <= screen::kRows; ++r)
+      if (row_of(last_shot(), r).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  // The window's row and column of the cursor at the last wait for a key.
+  std::pair<int, int> cursor_in(const Origin& o) const {
+    return {term.cursor().row + 1 - o.row + 1, term.cursor().column + 1 - o.column + 1};
+  }
+};
+
+// ---- ENTER_LOC ----
+
+TEST_F(CemeteryForms, EntryFormStoresTheNumberAsItsPictureShowsItThenABlank) {
+  struct Case {
+    const char* typed;
+    const char* bytes;
+  } cases[] = {
+      {"12", "20 31 32 20"},
+      {"5", "20 20 35 20"},
+      {"123", "31 32 33 20"},
+      {"007", "20 20 37 20"},
+  };
+  for (const Case& c : cases) {
+    term.type(c.typed).press("Enter").type("Some Place").press({"Enter"}).type("North road").press("Tab");
+  }
+  term.press("Esc");
+  ASSERT_EQ(run([&] { program.ENTER_LOC(); }), End::kReturned) << keys();
+  EXPECT_EQ(program.ACTION, 0);
+  EXPECT_EQ(term.beeps(), 0) << keys();
+  // The entry form keeps the letter case as typed.
+  const std::vector<Stored> expected = {
+      {"20 31 32 20", "Some Place", 0, "North road"},
+      {"20 20 35 20", "Some Place", 0, "North road"},
+      {"31 32 33 20", "Some Place", 0, "North road"},
+      {"20 20 37 20", "Some Place", 0, "North road"},
+  };
+  EXPECT_EQ(stored(), expected) << keys();
+}
+
+TEST_F(CemeteryForms, BothFormsOfTwelveStandSideBySide) {
+  term.type("12").press("Enter").type("ENTERED").press({"Enter", "Tab", "Esc"});
+  ASSERT_EQ(run([&] { program.ENTER_LOC(); }), End::kReturned) << keys();
+  records::clear_variable(program.LOC_DAT);
+  records::GET(program.LOC_DAT, 0);
+  program.ACTION = 1;
+  term.type("12").press("Enter").type("updated").press({"Enter", "Tab"});
+  ASSERT_EQ(run([&] { program.UPD_CEMETERY(); }), End::kReturned) << keys();
+  EXPECT_EQ(program.ACTION, 0);
+  const std::vector<Stored> expected = {{"20 31 32 20", "ENTERED", 0, ""}, {"31 32 20 20", "UPDATED", 0, ""}};
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(keyed(), (std::vector<std::string>{"20 31 32 20", "31 32 20 20"}));
+}
+
+TEST_F(CemeteryForms, EntryFormRefusesABlankIdentifierSilentlyAndABlankNameWithABeep) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    int beeps;
+    int row, column;  // of the cursor in the window
+  } cases[] = {
+      {"nothing typed", {"Enter"}, 0, 6, 25},
+      {"0 typed", {"0", "Enter"}, 0, 6, 25},
+      {"blank name", {"4", "Enter", "Enter"}, 1, 6, 43},
+      {"blank name in the pass", {"4", "C-Enter"}, 1, 6, 43},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchTree scratch;
+    RecordingTerminal t;
+    forms::Session s(t);
+    Tmblt fresh;
+    ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
+    for (const std::string& k : c.keys) t.press(k);
+    ASSERT_EQ(run_on(t, [&] { fresh.ENTER_LOC(); }), End::kKeysRanOut) << t.keys_read();
+    EXPECT_EQ(t.beeps(), c.beeps) << t.keys_read();
+    EXPECT_EQ(fresh.LOC_DAT.record_count(), 0u);
+    const Origin o = find_title(t.shots().back(), kTitle, 2, 24);
+    ASSERT_TRUE(o.found());
+    EXPECT_EQ(t.cursor().row + 1 - o.row + 1, c.row) << t.keys_read();
+    EXPECT_EQ(t.cursor().column + 1 - o.column + 1, c.column) << t.keys_read();
+    EXPECT_EQ(fresh.ACTION, 5);
+  }
+}
+
+TEST_F(CemeteryForms, EntryFormRefusesAStoredIdentifierEvenWhenItsRecordIsCurrent) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;  // cemeteries stored first
+    std::string current;  // made current by a look-up, "" for the last one stored
+    bool refused;
+  } cases[] = {
+      {"another cemetery has it", {{" 12 ", "A"}, {" 13 ", "B"}}, "", true},
+      {"the cemetery just stored has it", {{" 13 ", "B"}, {" 12 ", "A"}}, "", true},
+      {"a grave form found it", {{" 12 ", "A"}, {" 13 ", "B"}}, " 12 ", true},
+      {"only the update form's 12 is stored", {{"12  ", "U"}}, "12  ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchTree scratch;
+    RecordingTerminal t;
+    forms::Session s(t);
+    Tmblt fresh;
+    ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
+    for (const auto& [id, name] : c.before) {
+      records::clear_variable(fresh.LOC_DAT);
+      fresh.LDT.CEMT_ID_NUM = id;
+      fresh.LDT.CEMT_NAME = name;
+      ASSERT_EQ(records::ADD(fresh.LOC_DAT), 0);
+    }
+    if (!c.current.empty()) {
+      fresh.LDT.CEMT_ID_NUM = c.current;
+      ASSERT_EQ(records::GET(fresh.LOC_DAT, fresh.ID_KEY), 0);
+    }
+    const int32_t current = records::POINTER(fresh.LOC_DAT);
+    t.type("12").press("Enter");
+    if (!c.refused) t.type("NEW").press({"Enter", "Tab"});
+    ASSERT_EQ(run_on(t, [&] { fresh.ENTER_LOC(); }), End::kKeysRanOut) << t.keys_read();
+    const screen::Grid& g = t.shots().back();
+    const Origin o = find_title(g, kTitle, 2, 24);
+    ASSERT_TRUE(o.found());
+    const std::string message = text_of(g, o.row + 3, o.column + 22, 30);
+    if (c.refused) {
+      EXPECT_EQ(message, "    CREATES DUPLICATE ENTRY   ");
+      EXPECT_EQ(t.beeps(), 1);
+      EXPECT_EQ(t.cursor().row + 1, o.row + 5) << "in field 2";
+      EXPECT_EQ(text_of(g, o.row + 5, o.column + 24, 3), "12 ") << "what was typed stays, as it is edited";
+      EXPECT_EQ(fresh.LOC_DAT.record_count(), c.before.size());
+      EXPECT_EQ(records::POINTER(fresh.LOC_DAT), current) << "the current record stays";
+    } else {
+      EXPECT_EQ(message, " Adding Records - ESC to Exit ");
+      EXPECT_EQ(t.beeps(), 0);
+      EXPECT_EQ(fresh.LOC_DAT.record_count(), c.before.size() + 1);
+    }
+  }
+}
+
+TEST_F(CemeteryForms, EntryFormIsBlankAfterEachCemeteryAndEscOrCtrlEscLeaves) {
+  struct Case {
+    const char* leave;
+    int16_t action;
+  } cases[] = {{"Esc", 0}, {"C-Esc", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leave);
+    ScratchTree scratch;
+    RecordingTerminal t;
+    forms::Session s(t);
+    Tmblt fresh;
+    ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
+    t.type("1").press("Enter").type("ONE").press("Enter").type("THE LANE").press("Tab");
+    t.type("2").press("Enter").type("TWO").press({"Enter", "Tab", c.leave});
+    ASSERT_EQ(run_on(t, [&] { fresh.ENTER_LOC(); }), End::kReturned) << t.keys_read();
+    EXPECT_EQ(fresh.ACTION, c.action);
+    EXPECT_EQ(fresh.LOC_DAT.record_count(), 2u);
+    // The screen at the wait before the last key: blank, the cursor in field 2.
+    const screen::Grid& g = t.shots().back();
+    const Origin o = find_title(g, kTitle, 2, 24);
+    ASSERT_TRUE(o.found());
+    EXPECT_EQ(text_of(g, o.row + 5, o.column + 24, 3), "   ");
+    EXPECT_EQ(text_of(g, o.row + 5, o.column + 42, 30), std::string(30, ' '));
+    EXPECT_EQ(text_of(g, o.row + 7, o.column + 2, 70), std::string(70, ' '));
+    EXPECT_EQ(text_of(g, o.row + 3, o.column + 22, 30), " Adding Records - ESC to Exit ");
+  }
+}
+
+// ---- UPD_CEMETERY ----
+
+TEST_F(CemeteryForms, UpdateFormAddsBlankIdentifiersAndNamesWithoutComplaint) {
+  for (int i = 0; i < 2; ++i) {
+    records::clear_variable(program.LOC_DAT);
+    records::GET(program.LOC_DAT, 0);
+    program.ACTION = 1;
+    term.press({"Enter", "Enter", "Tab"});
+    ASSERT_EQ(run([&] { program.UPD_CEMETERY(); }), End::kReturned) << keys();
+    EXPECT_EQ(program.ACTION, 0);
+  }
+  EXPECT_EQ(term.beeps(), 0);
+  EXPECT_EQ(stored(), (std::vector<Stored>{{"20 20 20 20", "", 0, ""}, {"20 20 20 20", "", 0, ""}}));
+  EXPECT_TRUE(keyed().empty()) << "blank identifiers are not keyed";
+}
+
+TEST_F(CemeteryForms, UpdateFormChangeKeepsItsOwnIdentifierAndRefusesAnother) {
+  add_cemetery("ab", "OTHER");
+  add_cemetery("CD", "OLD NAME");
+  look_up("CD");
+  program.ACTION = 2;
+  term.press({"Enter", "C-End"}).type("NEW NAME").press({"Enter", "Tab"});
+  ASSERT_EQ(run([&] { program.UPD_CEMETERY(); }), End::kReturned) << keys();
+  EXPECT_EQ(program.ACTION, 0);
+  EXPECT_EQ(term.beeps(), 0);
+  EXPECT_EQ(stored(), (std::vector<Stored>{{"61 62 20 20", "OTHER", 0, ""}, {"43 44 20 20", "NEW NAME", 0, ""}}));
+
+  // Letter case does not make another identifier.
+  look_up("CD");
+  program.ACTION = 2;
+  term.press({"Del", "Del"}).type("Ab").press("Enter");
+  ASSERT_EQ(run([&] { program.UPD_CEMETERY(); }), End::kKeysRanOut) << keys();
+  const Origin o = find_title(last_shot(), kTitle, 2, 26);
+  ASSERT_TRUE(o.found());
+  EXPECT_EQ(text_of(last_shot(), o.row + 3, o.column + 24, 30), "    CREATES DUPLICATE ENTRY   ");
+  EXPECT_EQ(term.beeps(), 1);
+  EXPECT_EQ(cursor_in(o), std::make_pair(6, 19));
+  EXPECT_EQ(program.ACTION, 2);
+  EXPECT_EQ(keyed(), (std::vector<std::string>{"61 62 20 20", "43 44 20 20"}));
+}
+
+TEST_F(CemeteryForms, UpdateFormDeletesAfterConfirmation) {
+  add_cemetery("7", "GONE");
+  add_cemetery("8", "STAYS");
+  look_up("7");
+  program.ACTION = 3;
+  term.press("Enter");
+  ASSERT_EQ(run([&] { program.UPD_CEMETERY(); }), End::kReturned) << keys();
+  EXPECT_EQ(program.ACTION, 0);
+  EXPECT_EQ(stored(), (std::vector<Stored>{{"38 20 20 20", "STAYS", 0, ""}}));
+}
+
+TEST_F(CemeteryForms, UpdateFormAddChecksTheFreeSpaceFirst) {
+  struct Case {
+    uint64_t free;
+    bool notice;
+    int16_t action;
+    std::size_t stored;
+  } cases[] = {
+      {999, true, 1, 0},
+      {1000, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free);
+    ScratchTree scratch;
+    RecordingTerminal t;
+    forms::Session s(t);
+    Tmblt fresh;
+    ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
+    space(c.free);
+    fresh.ACTION = 1;
+    if (c.notice) {
+      t.press("C-Esc");
+    } else {
+      t.type("9").press({"Enter", "Enter", "Tab"});
+    }
+    ASSERT_EQ(run_on(t, [&] { fresh.UPD_CEMETERY(); }), End::kReturned) << t.keys_read();
+    EXPECT_EQ(fresh.ACTION, c.action);
+    EXPECT_EQ(fresh.LOC_DAT.record_count(), c.stored);
+    EXPECT_EQ(fresh.DISK_FULL, c.notice ? 1 : 0);
+    // The notice opens over the form.
+    const screen::Grid& first = t.shots().front();
+    EXPECT_TRUE(find_title(first, kTitle, 2, 26).found());
+    EXPECT_EQ(find_title(first, "THIS DATA DISK IS FULL!", 2, 10).found(), c.notice);
+  }
+}
+
+}  // namespace
+}  // namespace tmb::field
