@@ -693,9 +693,26 @@ struct KeyFile::Impl {
     return KeyStatus::Ok();
   }
 
-  KeyStatus finish_op(KeyStatus s) {
+  // Runs one public operation: refused on a closed or broken file; the cache is trimmed
+  // after it, never during, so that the pages an operation holds stay put.
+  template <class Op>
+  KeyStatus run(Op op) {
+    KeyStatus s = usable();
+    if (!s.ok()) return s;
+    s = op();
     KeyStatus t = cache->trim();
     return s.ok() ? t : s;
+  }
+
+  // The same for an operation on `value` (checked) and `recno`, put together in `key`.
+  template <class Op>
+  KeyStatus run_on(std::span<const uint8_t> value, uint32_t recno, Op op) {
+    return run([&] {
+      KeyStatus s = check_value(value);
+      if (!s.ok()) return s;
+      make_key(value, recno);
+      return op(key.data());
+    });
   }
 
   // --- bulk build ----------------------------------------------------------------------
@@ -1162,19 +1179,11 @@ KeyStatus KeyFile::open(storage::Storage& storage, const std::string& path,
 }
 
 KeyStatus KeyFile::insert(std::span<const uint8_t> value, uint32_t recno) {
-  KeyStatus s = impl_->usable();
-  if (s.ok()) s = impl_->check_value(value);
-  if (!s.ok()) return s;
-  impl_->make_key(value, recno);
-  return impl_->finish_op(impl_->insert(impl_->key.data()));
+  return impl_->run_on(value, recno, [&](const uint8_t* k) { return impl_->insert(k); });
 }
 
 KeyStatus KeyFile::erase(std::span<const uint8_t> value, uint32_t recno) {
-  KeyStatus s = impl_->usable();
-  if (s.ok()) s = impl_->check_value(value);
-  if (!s.ok()) return s;
-  impl_->make_key(value, recno);
-  return impl_->finish_op(impl_->erase(impl_->key.data()));
+  return impl_->run_on(value, recno, [&](const uint8_t* k) { return impl_->erase(k); });
 }
 
 KeyStatus KeyFile::find_value(std::span<const uint8_t> value, uint32_t except,
@@ -1194,35 +1203,25 @@ KeyStatus KeyFile::find_value(std::span<const uint8_t> value, uint32_t except,
 }
 
 KeyStatus KeyFile::seek_ge(std::span<const uint8_t> value, uint32_t recno, Cursor* cursor) {
-  KeyStatus s = impl_->usable();
-  if (s.ok()) s = impl_->check_value(value);
-  if (!s.ok()) return s;
-  impl_->make_key(value, recno);
-  return impl_->finish_op(impl_->seek(impl_->key.data(), Impl::Seek::kAtOrAfter, cursor));
+  return impl_->run_on(value, recno, [&](const uint8_t* k) {
+    return impl_->seek(k, Impl::Seek::kAtOrAfter, cursor);
+  });
 }
 
 KeyStatus KeyFile::first(Cursor* cursor) {
-  KeyStatus s = impl_->usable();
-  if (!s.ok()) return s;
-  return impl_->finish_op(impl_->edge(false, cursor));
+  return impl_->run([&] { return impl_->edge(false, cursor); });
 }
 
 KeyStatus KeyFile::last(Cursor* cursor) {
-  KeyStatus s = impl_->usable();
-  if (!s.ok()) return s;
-  return impl_->finish_op(impl_->edge(true, cursor));
+  return impl_->run([&] { return impl_->edge(true, cursor); });
 }
 
 KeyStatus KeyFile::next(Cursor* cursor) {
-  KeyStatus s = impl_->usable();
-  if (!s.ok()) return s;
-  return impl_->finish_op(impl_->step(cursor, true));
+  return impl_->run([&] { return impl_->step(cursor, true); });
 }
 
 KeyStatus KeyFile::prev(Cursor* cursor) {
-  KeyStatus s = impl_->usable();
-  if (!s.ok()) return s;
-  return impl_->finish_op(impl_->step(cursor, false));
+  return impl_->run([&] { return impl_->step(cursor, false); });
 }
 
 KeyStatus KeyFile::start_build(std::unique_ptr<Builder>* out) {
@@ -1267,9 +1266,7 @@ uint64_t KeyFile::entry_count() const { return impl_->entries; }
 const KeyFileLayout& KeyFile::layout() const { return impl_->layout; }
 
 KeyStatus KeyFile::check() {
-  KeyStatus s = impl_->usable();
-  if (!s.ok()) return s;
-  return impl_->finish_op(impl_->check());
+  return impl_->run([&] { return impl_->check(); });
 }
 
 }  // namespace tmb::records
