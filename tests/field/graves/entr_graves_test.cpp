@@ -181,14 +181,6 @@ struct RemarksCase {
   std::string name_text;  // the name text field
 };
 
-// The message line: the text centred in 30 characters.
-std::string centred30(const std::string& text) {
-  std::string line(static_cast<std::size_t>((30 - static_cast<int>(text.size()) + 1) / 2), ' ');
-  line += text;
-  line.resize(30, ' ');
-  return line;
-}
-
 std::string letters(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);

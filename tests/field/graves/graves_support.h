@@ -30,6 +30,14 @@ struct StoredGrave {
   }
 };
 
+// The message line: the text centred in 30 characters.
+inline std::string centred30(const std::string& text) {
+  std::string line(static_cast<std::size_t>((30 - static_cast<int>(text.size()) + 1) / 2), ' ');
+  line += text;
+  line.resize(30, ' ');
+  return line;
+}
+
 // Where a window without a fixed place was put: the screen place of its row 1, column 1.
 struct Origin {
   int row = 0, column = 0;
@@ -66,6 +74,21 @@ class GraveTest : public FieldTest {
     program.LDT.LAST_ADD = last_add;
     ASSERT_EQ(records::ADD(program.LOC_DAT), 0) << "cemetery [" << id << "]: " << records::error_text();
     records::clear_variable(program.LOC_DAT);
+  }
+
+  // A grave stored directly; its record number.
+  int32_t add_grave(std::string_view id, int32_t number, std::string_view last, std::string_view first = "",
+                    std::string_view remarks = "") {
+    records::clear_variable(program.FIELDATA);
+    program.FLD.CEMETERY_NUM = id;
+    program.FLD.ADD_NUM = number;
+    program.FLD.LAST_NAME = last;
+    program.FLD.FIRST_NAME = first;
+    program.FLD.REMARKS = remarks;
+    EXPECT_EQ(records::ADD(program.FIELDATA), 0) << "grave " << last << ": " << records::error_text();
+    const int32_t recno = records::POINTER(program.FIELDATA);
+    records::clear_variable(program.FIELDATA);
+    return recno;
   }
 
   // LDT:LAST_ADD of the cemetery stored with exactly these 4 bytes; -1 when there is none.
