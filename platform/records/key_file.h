@@ -115,10 +115,12 @@ class KeyFile {
 
   // True when the file was written since it was last closed cleanly: its tree cannot be
   // trusted and should be rebuilt. The mark is made durable (one sync) at the first write
-  // after open and cleared only by close().
+  // after open and cleared only by close() (see there).
   bool opened_dirty() const { return opened_dirty_; }
 
-  KeyStatus insert(std::span<const uint8_t> value, uint32_t recno);
+  // After a change or build that failed half way, every call but a new build and close()
+  // gives kDamaged: the tree in memory is no longer whole.
+  KeyStatus insert(std::span<const uint8_t> value, uint32_t recno);  // kExists if present
   KeyStatus erase(std::span<const uint8_t> value, uint32_t recno);  // kNotFound if absent
   // Some entry with exactly `value` whose record number is not `except` (0: none excepted);
   // *recno_out is 0 when there is none.
