@@ -117,12 +117,7 @@ int File::open_files(bool build_keys) {
   auto f = std::make_unique<Opened>();
   if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk) return finish(c, name());
   path_ = f->names.data;
-  current_ = 0;
-  order_ = -1;
-  *position_ = Point{};
-  eof_ = bof_ = false;
-  write_failed_ = false;
-  written_since_sync_ = false;
+  start_session();
   for (const auto& p : f->names.keys) {
     if (storage_.is_read_only(p)) return finish(kFileOpenedReadOnly, p);
   }
@@ -236,6 +231,15 @@ Outcome File::rebuild_keys(int* duplicates_code) {
   return {};
 }
 
+void File::start_session() {
+  current_ = 0;
+  order_ = -1;
+  *position_ = Point{};
+  eof_ = bof_ = false;
+  write_failed_ = false;
+  written_since_sync_ = false;
+}
+
 int File::open() { return open_files(false); }
 
 int File::create() {
@@ -243,12 +247,7 @@ int File::create() {
   auto f = std::make_unique<Opened>();
   if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk) return finish(c, name());
   path_ = f->names.data;
-  current_ = 0;
-  order_ = -1;
-  *position_ = Point{};
-  eof_ = bof_ = false;
-  write_failed_ = false;
-  written_since_sync_ = false;
+  start_session();
   if (Outcome o = DataFile::create(storage_, f->names.data, DataLayout::of(decl_), &f->data); !o.ok()) {
     return finish(o.code, o.detail);
   }
@@ -376,8 +375,7 @@ bool File::order_empty() const {
 
 // Finds the entry after (forward) or before the position and, when there is one, puts the
 // position at it; *recno is 0 when there is none.
-Outcome File::step(bool forward, bool read, uint32_t* recno) {
-  (void)read;
+Outcome File::step(bool forward, uint32_t* recno) {
   *recno = 0;
   Point& p = *position_;
   if (order_ >= 0) {
@@ -446,50 +444,31 @@ Outcome File::step(bool forward, bool read, uint32_t* recno) {
   return {};
 }
 
-int File::next() {
+int File::read_on(bool forward) {
   if (!files_) return finish(kFileNotOpen, name());
   uint32_t recno = 0;
-  if (Outcome o = step(true, true, &recno); !o.ok()) return finish(o.code, o.detail);
+  if (Outcome o = step(forward, &recno); !o.ok()) return finish(o.code, o.detail);
+  bool& at_end = forward ? eof_ : bof_;
   if (recno == 0) {
-    eof_ = true;
+    at_end = true;
     return finish(kNoMoreRecords);
   }
-  std::vector<uint8_t> slot;
-  if (Outcome o = read_record(recno, true, &slot); !o.ok()) {
+  if (Outcome o = read_record(recno, true, &slot_); !o.ok()) {
     return finish(o.code == kRecordNotFound ? kFileDamaged : o.code, o.detail + " (key names a deleted record)");
   }
   current_ = recno;
-  // End of file is known once the last entry has been read: look one entry on.
+  // The end is known once the last entry has been read: look one entry on.
   const Point saved = *position_;
-  uint32_t after = 0;
-  Outcome o = step(true, false, &after);
+  uint32_t beyond = 0;
+  Outcome o = step(forward, &beyond);
   *position_ = saved;
   if (!o.ok()) return finish(o.code, o.detail);
-  eof_ = after == 0;
+  at_end = beyond == 0;
   return finish(kOk);
 }
 
-int File::previous() {
-  if (!files_) return finish(kFileNotOpen, name());
-  uint32_t recno = 0;
-  if (Outcome o = step(false, true, &recno); !o.ok()) return finish(o.code, o.detail);
-  if (recno == 0) {
-    bof_ = true;
-    return finish(kNoMoreRecords);
-  }
-  std::vector<uint8_t> slot;
-  if (Outcome o = read_record(recno, true, &slot); !o.ok()) {
-    return finish(o.code == kRecordNotFound ? kFileDamaged : o.code, o.detail + " (key names a deleted record)");
-  }
-  current_ = recno;
-  const Point saved = *position_;
-  uint32_t before = 0;
-  Outcome o = step(false, false, &before);
-  *position_ = saved;
-  if (!o.ok()) return finish(o.code, o.detail);
-  bof_ = before == 0;
-  return finish(kOk);
-}
+int File::next() { return read_on(true); }
+int File::previous() { return read_on(false); }
 
 bool File::eof() const { return eof_ || order_empty(); }
 bool File::bof() const { return bof_ || order_empty(); }
@@ -525,7 +504,7 @@ int File::skip(int32_t n) {
   const bool forward = n > 0;
   for (int64_t i = 0; i < (n < 0 ? -int64_t{n} : int64_t{n}); ++i) {
     uint32_t recno = 0;
-    if (Outcome o = step(forward, false, &recno); !o.ok()) return finish(o.code, o.detail);
+    if (Outcome o = step(forward, &recno); !o.ok()) return finish(o.code, o.detail);
     if (recno == 0) break;
   }
   return finish(kOk);

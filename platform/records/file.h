@@ -127,7 +127,9 @@ class File {
   Outcome write_record(bool keyed, bool rewrite);
   Outcome close_files();
   void position_at(uint32_t recno, const uint8_t* record);
-  Outcome step(bool forward, bool read, uint32_t* recno);
+  Outcome step(bool forward, uint32_t* recno);
+  int read_on(bool forward);
+  void start_session();
   bool order_empty() const;
   std::span<const uint8_t> memo_text(const uint8_t* memo) const;
 
@@ -146,6 +148,7 @@ class File {
   bool written_since_sync_ = false;
   bool write_failed_ = false;  // this session's files may disagree: the next OPEN repairs
   std::string path_;
+  std::vector<uint8_t> slot_;  // the slot last read
 };
 
 // The operations under the names the programs call. The C library takes the plain name EOF
