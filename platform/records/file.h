@@ -176,6 +176,7 @@ inline int DUPLICATE(Key& k) { return k.file().duplicate(k); }
 // Read-ahead hints; results never depend on them.
 inline void CACHE(Key&, double) {}
 inline void BUFFER(File&) {}
+// Removes the data, key, memo and duplicates files; an open file is closed first.
 inline int remove_file(File& f) { return f.remove(); }
 
 // mode 0: blanks and zeros; 1: highest values; -1: lowest values.
