@@ -37,6 +37,15 @@ std::vector<std::string> list_rows(Tmux& t) {
 
 bool showing(Tmux& t, const std::vector<std::string>& expected) { return list_rows(t) == expected; }
 
+// Waits until `text` stands nowhere on the screen.
+bool wait_gone(Tmux& t, const std::string& text) {
+  return t.wait_until([&](const std::vector<std::string>& s) {
+    for (const auto& row : s)
+      if (row.find(text) != std::string::npos) return false;
+    return true;
+  });
+}
+
 TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
@@ -60,18 +69,10 @@ TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
     t.keys({"Enter"});
     t.type(name);
     t.keys({"C-Enter"});
-    ASSERT_TRUE(t.wait_until([&](const std::vector<std::string>& s) {
-      for (const auto& row : s)
-        if (row.find(name) != std::string::npos) return false;
-      return true;
-    })) << "the form did not clear after " << name << "\n" << t.dump();
+    ASSERT_TRUE(wait_gone(t, name)) << "the form did not clear after " << name << "\n" << t.dump();
   }
   t.keys({"Escape"});
-  ASSERT_TRUE(t.wait_until([](const std::vector<std::string>& s) {
-    for (const auto& row : s)
-      if (row.find("CEMETARY ID NUMBER") != std::string::npos) return false;
-    return true;
-  })) << t.dump();
+  ASSERT_TRUE(wait_gone(t, "CEMETARY ID NUMBER")) << t.dump();
 
   // The list, by identifier as stored: right-aligned numbers sort as numbers.
   t.keys({"Down", "Enter"});
@@ -98,11 +99,7 @@ TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
       << t.dump();
 
   t.keys({"Escape"});
-  ASSERT_TRUE(t.wait_until([](const std::vector<std::string>& s) {
-    for (const auto& row : s)
-      if (row.find("SELECT CEMETERY") != std::string::npos) return false;
-    return true;
-  })) << t.dump();
+  ASSERT_TRUE(wait_gone(t, "SELECT CEMETERY")) << t.dump();
   ASSERT_TRUE(t.wait_for_text("GENEALOGY CEMETERY DATA ENTRY")) << t.dump();
   t.keys({"C-Escape"});
   ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();
