@@ -166,12 +166,13 @@ void DataFile::note_taken(uint32_t recno, uint32_t next_free) {
   } else {
     free_head_ = next_free;
   }
-  ++live_count_;
+  if (live_count_ < slot_count_) ++live_count_;
 }
 
 void DataFile::note_freed(uint32_t recno) {
   free_head_ = recno;
-  --live_count_;
+  // A damaged header's count may be too low; it must not wrap.
+  if (live_count_ > 0) --live_count_;
 }
 
 Outcome DataFile::sync() { return from_storage(file_->sync()); }
@@ -216,9 +217,9 @@ Outcome DataFile::recover(const std::function<Outcome(uint32_t, uint8_t*, bool*)
         ++live;
       } else if (slot[0] == kFree) {
         free_slots.emplace_back(recno, get_u32(slot + 1));
-      } else {
-        return damaged(path_, "record " + std::to_string(recno) + " state");
       }
+      // A slot of another state is damaged: it stays as it is, neither a record nor free,
+      // and reading it reports the damage.
       if (changed) TMB_TRY(write_slot(recno, slot));
     }
   }

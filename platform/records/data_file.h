@@ -72,6 +72,7 @@ class DataFile {
   // Bookkeeping once a slot write has succeeded.
   void note_taken(uint32_t recno, uint32_t next_free);
   void note_freed(uint32_t recno);
+  void drop_free_chain() { free_head_ = 0; }
 
   Outcome sync();
   // Writes the header with its counts, clean, and syncs: everything else must be synced first.

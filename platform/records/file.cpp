@@ -602,16 +602,20 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   uint32_t recno = current_;
   uint32_t next_free = 0;
   std::vector<uint8_t> previous;
+  if (!rewrite && data.free_head() != 0) {
+    recno = data.free_head();
+    previous.resize(data.slot_size());
+    Outcome o = data.read_slot(recno, previous.data());
+    if (o.code == kIoError || o.code == kDiskFull) return o;
+    next_free = get_u32(previous.data() + 1);
+    // A damaged chain is given up: its slots stay unused, the file goes on.
+    if (!o.ok() || previous[0] != DataFile::kFree) data.drop_free_chain();
+    if (next_free > data.slot_count()) next_free = 0;
+  }
   const bool at_end = !rewrite && data.free_head() == 0;
   if (rewrite) {
     previous = old_slot;
-  } else if (!at_end) {
-    recno = data.free_head();
-    previous.resize(data.slot_size());
-    TMB_TRY(data.read_slot(recno, previous.data()));
-    if (previous[0] != DataFile::kFree) return damaged(path_, "free chain names a live record");
-    next_free = get_u32(previous.data() + 1);
-  } else {
+  } else if (at_end) {
     recno = data.slot_count() + 1;
     if (recno == kMaxRecno) return {kDiskFull, path_ + ": record numbers exhausted"};
   }

@@ -2,6 +2,7 @@
 // Every case gives a clean error or correct data, never a crash or a read out of bounds.
 #include <gtest/gtest.h>
 
+#include "platform/storage/checksum.h"
 #include "records_fixture.h"
 
 namespace tmb::records {
@@ -141,6 +142,39 @@ TEST_F(Damage, DirtyFileWithDamagedKeyFileIsRepaired) {
   for (std::size_t i = 300; i < k2.size(); i += 3) k2[i] ^= 0xFF;
   ASSERT_EQ(OPEN(file_), 0) << error_detail();
   EXPECT_EQ(testing::check_consistent(file_, rec_, "repaired").size(), std::size_t{kRecords - 2 + 1});
+}
+
+TEST_F(Damage, DirtyFileWithADamagedSlotOpensAndReportsIt) {
+  restore();
+  ASSERT_EQ(OPEN(file_), 0);
+  fill(rec_, "NEW", 1000, "", "");
+  ASSERT_EQ(ADD(file_), 0);
+  auto data = *storage_.contents("PEOPLE.DAT");
+  ASSERT_EQ(CLOSE(file_), 0);
+  data[256 + 6 * 19] = 'Q';  // record 7's state, in a file the process left dirty
+  *storage_.contents("PEOPLE.DAT") = data;
+  ASSERT_EQ(OPEN(file_), 0) << error_detail();
+  EXPECT_EQ(GET(file_, 7), kFileDamaged);
+  EXPECT_EQ(GET(file_, 8), 0);
+  EXPECT_EQ(file_.record_count(), uint32_t{kRecords - 2});  // 60 - 2 deleted + 1 new - 1 damaged
+}
+
+TEST_F(Damage, DamagedFreeChainIsGivenUp) {
+  // The header's chain head names record 20, deleted last; make it name a live record.
+  restore();
+  auto& data = *storage_.contents("PEOPLE.DAT");
+  put_u32(data.data() + 28, 5);
+  put_u32(data.data() + 252, storage::crc32({data.data(), 252}));
+  ASSERT_EQ(OPEN(file_), 0);
+  fill(rec_, "NEW", 1000, "", "new");
+  ASSERT_EQ(ADD(file_), 0) << error_detail();
+  EXPECT_EQ(POINTER(file_), kRecords + 1) << "goes to the end, record 5 untouched";
+  ASSERT_EQ(GET(file_, 5), 0);
+  EXPECT_EQ(int32_t(rec_.NUMBER), 5);
+  ASSERT_EQ(GET(file_, 5), 0);
+  ASSERT_EQ(DELETE(file_), 0);
+  ASSERT_EQ(CLOSE(file_), 0);
+  EXPECT_EQ(OPEN(file_), 0) << error_detail();
 }
 
 }  // namespace
