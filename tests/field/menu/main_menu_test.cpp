@@ -87,15 +87,10 @@ TEST_F(MainMenu, KeysChooseMoveAndEnd) {
       {{"Up"}, End::kKeysRanOut, 1, "1"},
       {{"Down", "Esc", "Esc"}, End::kKeysRanOut, 2, "2"},
       {{"x", "F5", "PgDn"}, End::kKeysRanOut, 0, "1"},
-      // Items not offered yet beep, and the menu comes back on the item chosen.
-      {{"Enter"}, End::kKeysRanOut, 1, "1"},
-      {{"Down", "Enter"}, End::kKeysRanOut, 1, "2"},
-      {{"Down", "Down", "Enter"}, End::kKeysRanOut, 1, "3"},
-      {{"Down", "Down", "Down", "Enter"}, End::kKeysRanOut, 1, "4"},
-      {{"Up", "Down", "Down", "Down", "Down", "Enter"}, End::kKeysRanOut, 2, "5"},
-      {{"Down", "Down", "C-Enter"}, End::kKeysRanOut, 1, "3"},
-      {{"Down", "Enter", "Enter", "Down", "C-Enter"}, End::kKeysRanOut, 3, "3"},
-      {{"Down", "Enter", "Down", "Down", "Down", "Down", "Enter"}, End::kReturned, 1, ""},
+      // Leaving a task with Ctrl-Esc brings the menu back on the item chosen; the menu's own
+      // Ctrl-Esc alert is emptied by the task, so only the task sees that key.
+      {{"Down", "Down", "Down", "Enter", "C-Esc"}, End::kKeysRanOut, 0, "4"},
+      {{"Down", "Down", "Down", "C-Enter", "C-Esc", "Down", "Down", "Enter"}, End::kReturned, 0, ""},
   };
   for (const Case& c : cases) {
     ScratchTree scratch;
@@ -112,6 +107,36 @@ TEST_F(MainMenu, KeysChooseMoveAndEnd) {
       EXPECT_EQ(highlighted(t.shots().back()), c.last) << t.keys_read();
     }
     EXPECT_EQ(fresh.ACTION, 5) << "the menu leaves the request code alone; " << t.keys_read();
+  }
+}
+
+TEST_F(MainMenu, EachItemCallsItsTask) {
+  struct Case {
+    int downs;
+    std::string title;  // shown by the task's window (an empty list opens its add form)
+  };
+  const Case cases[] = {
+      {0, "ENTER GRAVES DATA"},
+      {1, "UPDATE GRAVES DATA"},
+      {2, "INSERT NEW DATA DISK IN DRIVE"},
+      {3, "UPDATE CEMETERY LOCATION DATA"},
+      {4, "UPDATE CEMETERY LOCATION DATA"},
+  };
+  for (const Case& c : cases) {
+    for (const char* choose : {"Enter", "C-Enter"}) {
+      ScratchTree scratch;
+      RecordingTerminal t;
+      forms::Session s(t);
+      Tmblt fresh;
+      ASSERT_EQ(records::CREATE(fresh.FIELDATA), 0);
+      ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
+      for (int i = 0; i < c.downs; ++i) t.press("Down");
+      t.press(choose);
+      ASSERT_EQ(run_on(t, [&] { fresh.MAIN_MENU(); }), End::kKeysRanOut) << t.keys_read();
+      bool shown = false;
+      for (int r = 1; r <= screen::kRows; ++r) shown = shown || row_of(t.shots().back(), r).find(c.title) != std::string::npos;
+      EXPECT_TRUE(shown) << c.title << " after " << t.keys_read();
+    }
   }
 }
 
