@@ -614,8 +614,47 @@ struct KeyFile::Impl {
     cache->mark_dirty(leaf);
     std::memmove(g.leaf_entry(p, slot), g.leaf_entry(p, slot + 1), (n - slot - 1) * g.entry);
     btree::set_count(p, n - 1);
-    if (n - 1 > 0 || leaf->page == root) return KeyStatus::Ok();
-    return changed(drop_leaf(leaf));
+    if (leaf->page == root) return KeyStatus::Ok();
+    if (n - 1 == 0) return changed(drop_leaf(leaf));
+    if (n - 1 < g.leaf_capacity / 4) return changed(merge_leaf(leaf));
+    return KeyStatus::Ok();
+  }
+
+  // A leaf down to a quarter joins a sibling under the same parent when both fit in three
+  // quarters of a page, so that deletions do not leave the tree of nearly empty pages (and
+  // a page just merged is not split again at the next insert).
+  KeyStatus merge_leaf(Frame* leaf) {
+    Frame* parent = nullptr;
+    KeyStatus s = fetch(trail.back().page, 1, &parent);
+    if (!s.ok()) return s;
+    const uint8_t* pp = parent->data.get();
+    const uint32_t at = trail.back().child;
+    const uint32_t limit = g.leaf_capacity - g.leaf_capacity / 4;
+    const uint32_t n = btree::page_count(leaf->data.get());
+    for (bool left : {true, false}) {
+      if (left ? at == 0 : at == btree::page_count(pp)) continue;
+      Frame* other = nullptr;
+      s = fetch(g.child(pp, left ? at - 1 : at + 1), 0, &other);
+      if (!s.ok()) return s;
+      const uint32_t m = btree::page_count(other->data.get());
+      if (n + m > limit) continue;
+      Frame* into = left ? other : leaf;
+      Frame* from = left ? leaf : other;
+      if (btree::page_link(into->data.get()) != from->page) {
+        return damaged(path, "leaf chain differs from the tree at page " +
+                                 std::to_string(into->page));
+      }
+      uint8_t* dst = into->data.get();
+      const uint32_t have = btree::page_count(dst);
+      std::memcpy(g.leaf_entry(dst, have), g.leaf_entry(from->data.get(), 0),
+                  std::size_t{btree::page_count(from->data.get())} * g.entry);
+      btree::set_count(dst, n + m);
+      cache->mark_dirty(into);
+      btree::set_count(from->data.get(), 0);
+      if (!left) trail.back().child = at + 1;
+      return drop_leaf(from);
+    }
+    return KeyStatus::Ok();
   }
 
   // Takes an emptied leaf out of the chain and out of its parent.
@@ -721,7 +760,7 @@ struct KeyFile::Impl {
 
   // --- whole-tree check ----------------------------------------------------------------
 
-  KeyStatus check();
+  KeyStatus check(KeyFile::Shape* shape);
 };
 
 // Writes a tree bottom-up from entries in ascending order: leaves filled one after another,
@@ -922,11 +961,12 @@ KeyStatus KeyFile::Impl::build(btree::EntrySorter& sorter,
   return KeyStatus::Ok();
 }
 
-KeyStatus KeyFile::Impl::check() {
+KeyStatus KeyFile::Impl::check(KeyFile::Shape* shape) {
   // Every page reachable once: from the tree or from the free list.
   std::vector<uint8_t> seen(pages, 0);
   seen[0] = 1;
   uint64_t counted = 0;
+  uint32_t leaves = 0;
   uint32_t expect_prev = 0;
   std::vector<uint8_t> last;
   struct Item {
@@ -959,6 +999,7 @@ KeyStatus KeyFile::Impl::check() {
         last.assign(e, e + g.entry);
       }
       counted += n;
+      ++leaves;
       expect_prev = it.page;
       continue;
     }
@@ -998,6 +1039,7 @@ KeyStatus KeyFile::Impl::check() {
     pg = btree::page_link(f->data.get());
   }
   if (freed != free_count) return damaged(path, "free page count wrong");
+  if (shape) *shape = {root_level + 1, leaves, pages, free_count};
   if (std::count(seen.begin(), seen.end(), 0) != 0) return damaged(path, "page lost");
   return KeyStatus::Ok();
 }
@@ -1265,8 +1307,8 @@ KeyStatus KeyFile::close() {
 uint64_t KeyFile::entry_count() const { return impl_->entries; }
 const KeyFileLayout& KeyFile::layout() const { return impl_->layout; }
 
-KeyStatus KeyFile::check() {
-  return impl_->run([&] { return impl_->check(); });
+KeyStatus KeyFile::check(Shape* shape) {
+  return impl_->run([&] { return impl_->check(shape); });
 }
 
 }  // namespace tmb::records

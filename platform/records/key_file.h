@@ -149,8 +149,15 @@ class KeyFile {
   uint64_t entry_count() const;
   const KeyFileLayout& layout() const;
   const std::string& path() const { return path_; }
-  // Walks the whole tree checking every page, order, links and counts (tests, repair tools).
-  KeyStatus check();
+  struct Shape {
+    uint32_t levels = 0;  // 1: the root is a leaf
+    uint32_t leaves = 0;
+    uint32_t pages = 0;  // in the file, the header included
+    uint32_t free_pages = 0;
+  };
+  // Walks the whole tree checking every page, order, links and counts (tests, repair tools);
+  // reports its shape when asked.
+  KeyStatus check(Shape* shape = nullptr);
 
   struct Impl;
 

@@ -255,6 +255,33 @@ TEST(TreeSpace, AscendingInsertsFillThePages) {
   EXPECT_LE(fs.bytes("S.K01").size() / 256, leaves + leaves / 8 + 2);
 }
 
+// After most entries are erased, the leaves left hold a fair share each: the tree does not
+// stay the size of what it once held.
+TEST(TreeSpace, ErasingMostEntriesShrinksTheLeaves) {
+  MemStorage fs;
+  KeyFileOptions o;
+  o.page_size = 256;  // 19 entries a leaf
+  std::unique_ptr<KeyFile> kf;
+  ASSERT_TRUE(KeyFile::create(fs, "M.K01", layout_of(8, true), &kf, o).ok());
+  std::mt19937 rng(5);
+  Model model;
+  for (uint32_t r = 1; r <= 4000; ++r) {
+    Entry e{value_of(rng() % 100000, 8), r};
+    ASSERT_TRUE(kf->insert(bytes_of(e.first), e.second).ok());
+    model.insert(e);
+  }
+  std::vector<Entry> order(model.begin(), model.end());
+  std::shuffle(order.begin(), order.end(), rng);
+  for (std::size_t i = 0; i < 3600; ++i) {
+    ASSERT_TRUE(kf->erase(bytes_of(order[i].first), order[i].second).ok()) << show(order[i]);
+    model.erase(order[i]);
+  }
+  expect_same(*kf, model);
+  KeyFile::Shape shape;
+  ASSERT_TRUE(kf->check(&shape).ok());
+  EXPECT_LE(shape.leaves, model.size() / 4) << "levels " << shape.levels;
+}
+
 TEST(TreeCursor, EmptyTreeHasNoEntries) {
   MemStorage fs;
   std::unique_ptr<KeyFile> kf;
