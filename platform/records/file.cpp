@@ -348,7 +348,8 @@ Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>
   if ((*slot)[0] != DataFile::kLive) return {kRecordNotFound, path_};
   if (!into_buffer) return {};
   if (decl_.memo) {
-    std::vector<uint8_t> memo(decl_.memo->size(), ' ');
+    std::vector<uint8_t>& memo = memo_;
+    memo.assign(decl_.memo->size(), ' ');
     const uint32_t block = get_u32(slot->data() + 1);
     if (block != 0) TMB_TRY(files_->memo->read(block, recno, memo));
     std::copy(memo.begin(), memo.end(), buffer_.begin() + decl_.record_length);
@@ -421,12 +422,16 @@ Outcome File::step(bool forward, uint32_t* recno) {
     case Point::kAfterLast: at = forward ? int64_t{count} + 1 : count; break;
     default: at = forward ? std::max<int64_t>(p.lo, 1) : std::min<int64_t>(p.hi, count); break;
   }
-  constexpr uint32_t kChunk = 64;
-  std::vector<uint8_t> buf(std::size_t{kChunk} * data.slot_size());
+  // Most slots are live: look at one first, then at growing runs past deleted ones.
+  constexpr uint32_t kMaxChunk = 64;
+  uint32_t chunk = 1;
+  std::vector<uint8_t>& buf = scan_;
   while (at >= 1 && at <= count) {
+    buf.resize(std::size_t{chunk} * data.slot_size());
     const uint32_t first = forward ? static_cast<uint32_t>(at)
-                                   : static_cast<uint32_t>(std::max<int64_t>(1, at - kChunk + 1));
-    const uint32_t n = forward ? kChunk : static_cast<uint32_t>(at - first + 1);
+                                   : static_cast<uint32_t>(std::max<int64_t>(1, at - chunk + 1));
+    const uint32_t n = forward ? chunk : static_cast<uint32_t>(at - first + 1);
+    chunk = std::min(chunk * 4, kMaxChunk);
     uint32_t got = 0;
     TMB_TRY(data.read_slots(first, n, buf.data(), &got));
     if (got == 0) break;
@@ -458,12 +463,21 @@ int File::read_on(bool forward) {
   }
   current_ = recno;
   // The end is known once the last entry has been read: look one entry on.
-  const Point saved = *position_;
-  uint32_t beyond = 0;
-  Outcome o = step(forward, &beyond);
-  *position_ = saved;
-  if (!o.ok()) return finish(o.code, o.detail);
-  at_end = beyond == 0;
+  bool more = false;
+  if (order_ >= 0 && position_->hinted) {
+    KeyFile& kf = *files_->keys[order_];
+    Cursor c = position_->cursor;
+    if (Outcome o = from_key(forward ? kf.next(&c) : kf.prev(&c)); !o.ok()) return finish(o.code, o.detail);
+    more = c.valid();
+  } else {
+    const Point saved = *position_;
+    uint32_t beyond = 0;
+    Outcome o = step(forward, &beyond);
+    *position_ = saved;
+    if (!o.ok()) return finish(o.code, o.detail);
+    more = beyond != 0;
+  }
+  at_end = !more;
   return finish(kOk);
 }
 

@@ -149,6 +149,8 @@ class File {
   bool write_failed_ = false;  // this session's files may disagree: the next OPEN repairs
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
+  std::vector<uint8_t> scan_;
+  std::vector<uint8_t> memo_;  // a memo being read, kept apart until it is whole  // slots looked at for the next record by number
 };
 
 // The operations under the names the programs call. The C library takes the plain name EOF
