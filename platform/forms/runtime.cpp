@@ -53,12 +53,14 @@ void Runtime::close(Window* w) {
 }
 
 int Runtime::read_key() {
+  // Also when the key already waits (seen by peek_key): what was written before it is taken
+  // must be durable, and with nothing written the sync costs nothing.
+  records::sync_written_files();
   if (pending_) {
     const int k = *pending_;
     pending_.reset();
     return k;
   }
-  records::sync_written_files();
   for (;;) {
     present();
     const int k = terminal_.read_key(-1);
