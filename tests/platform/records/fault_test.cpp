@@ -182,6 +182,36 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailNthCall,
                                   (p.param.killed ? "Killed" : "Closed");
                          });
 
+TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
+  MemoryStorage mem;
+  make_base(mem);
+  FaultStorage watch(mem);
+  Person rec;
+  File file(person_decl(), rec.bytes(), small_pages(&watch));
+  ASSERT_EQ(OPEN(file), 0);
+  ASSERT_EQ(GET(file, 5), 0);
+  const struct {
+    const char* change;
+    std::function<void(Person&)> apply;
+    std::size_t k01, k02, k03;  // writes to each key file expected: 0 or some
+  } cases[] = {
+      {"memo only", [](Person& p) { p.NOTE = "another memo"; }, 0, 0, 0},
+      {"number only", [](Person& p) { p.NUMBER = 777; }, 0, 1, 0},
+      {"name in another case only", [](Person& p) { p.NAME = "name1"; }, 0, 0, 0},
+      {"tag", [](Person& p) { p.TAG = "ZZ"; }, 0, 0, 1},
+      {"name", [](Person& p) { p.NAME = "OTHER"; }, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    sync_written_files();
+    ASSERT_EQ(GET(file, 5), 0);
+    c.apply(rec);
+    ASSERT_EQ(PUT(file), 0) << c.change << ": " << error_detail();
+    EXPECT_EQ(watch.unsynced_writes("PEOPLE.K01") > 0, c.k01 > 0) << c.change;
+    EXPECT_EQ(watch.unsynced_writes("PEOPLE.K02") > 0, c.k02 > 0) << c.change;
+    EXPECT_EQ(watch.unsynced_writes("PEOPLE.K03") > 0, c.k03 > 0) << c.change;
+  }
+}
+
 // A power cut keeps any subset of the writes since the last sync: every record synced before
 // it survives with its memo, the others are in one of the states they had, and the keys agree.
 TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
