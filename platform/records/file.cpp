@@ -714,23 +714,15 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   return {};
 }
 
-int File::add() {
+int File::write_op(bool keyed, bool rewrite) {
   if (!files_) return finish(kFileNotOpen, name());
-  Outcome o = write_record(true, false);
+  Outcome o = write_record(keyed, rewrite);
   return finish(o.code, o.detail);
 }
 
-int File::append() {
-  if (!files_) return finish(kFileNotOpen, name());
-  Outcome o = write_record(false, false);
-  return finish(o.code, o.detail);
-}
-
-int File::put() {
-  if (!files_) return finish(kFileNotOpen, name());
-  Outcome o = write_record(true, true);
-  return finish(o.code, o.detail);
-}
+int File::add() { return write_op(true, false); }
+int File::append() { return write_op(false, false); }
+int File::put() { return write_op(true, true); }
 
 int File::erase() {
   if (!files_) return finish(kFileNotOpen, name());

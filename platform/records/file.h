@@ -125,6 +125,7 @@ class File {
   Outcome recover();
   Outcome rebuild_keys(int* duplicates_code);
   Outcome write_record(bool keyed, bool rewrite);
+  int write_op(bool keyed, bool rewrite);
   Outcome close_files();
   void position_at(uint32_t recno, const uint8_t* record);
   Outcome step(bool forward, uint32_t* recno);
