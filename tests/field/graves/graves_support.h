@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/drives.h"
+#include "platform/keys/key_codes.h"
 #include "platform/records/errors.h"
 #include "platform/records/file.h"
 #include "tests/field/support.h"
@@ -44,8 +45,41 @@ struct Origin {
   bool found() const { return row > 0; }
 };
 
-class GraveTest : public FieldTest {
+// The scripted keys as a typist gives them: quick (every queued key already waits, so a look
+// at the waiting key sees the next one) or slow (no key is seen waiting).
+class Typist : public RecordingTerminal {
+ public:
+  bool slow = false;
+  int read_key(int timeout_ms) override {
+    if (timeout_ms == 0 && slow) return keys::kNone;
+    return RecordingTerminal::read_key(timeout_ms);
+  }
+};
+
+class GraveTest : public ::testing::Test {
  protected:
+  // Members go in this order so that the program closes its files before the tree goes.
+  ScratchTree tree;
+  Typist term;
+  forms::Session session{term};
+  Tmblt program;
+
+  enum class End { kReturned, kProgramEnded, kKeysRanOut };
+
+  End run(const std::function<void()>& procedure) {
+    End end = End::kReturned;
+    const auto r = term.run([&] {
+      try {
+        procedure();
+      } catch (const forms::ProgramEnd&) {
+        end = End::kProgramEnded;
+      }
+    });
+    return r == terminal::ScriptedTerminal::RunEnd::kKeysRanOut ? End::kKeysRanOut : end;
+  }
+  const screen::Grid& last_shot() const { return term.shots().back(); }
+  std::string keys() const { return "keys: " + term.keys_read(); }
+
   void SetUp() override {
     ASSERT_EQ(records::CREATE(program.FIELDATA), 0) << records::error_text();
     ASSERT_EQ(records::CREATE(program.LOC_DAT), 0) << records::error_text();

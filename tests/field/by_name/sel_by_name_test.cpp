@@ -1,0 +1,233 @@
+// The grave list by name on scripted keys: its page, the name search with its typed text, the
+// forms it opens, and the empty file.
+#include <string>
+#include <vector>
+
+#include "tests/field/graves/graves_support.h"
+
+namespace tmb::field {
+namespace {
+
+constexpr const char* kTitle = "SELECT BY LAST NAME :";
+constexpr int kTitleColumn = 18;
+
+// 29 graves; in name order their positions are their places here.
+const std::vector<std::pair<std::string, std::string>> kGraves = {
+    {"ADAMS", "ANN"},  {"BAKER", "BOB"},  {"CLARK", "CAL"},  {"DAVIS", "DAN"},  {"EVANS", "EVE"},
+    {"FOX", "FAY"},    {"GRAY", "GUS"},   {"HILL", "HAL"},   {"IVES", "IDA"},   {"JONES", "JIM"},
+    {"KING", "KAY"},   {"LEE", "LEN"},    {"MOORE", "MAY"},  {"NASH", "NED"},   {"OWEN", "OLA"},
+    {"PRICE", "PAM"},  {"QUINN", "QUE"},  {"ROSS", "ROY"},   {"SMALL", "SAM"},  {"SMITH", "ANN"},
+    {"SMITH", "JOHN"}, {"SMITH", "ZED"},  {"SMYTHE", "SUE"}, {"TAYLOR", "TOM"}, {"UPTON", "UMA"},
+    {"VANCE", "VAL"},  {"WEST", "WES"},   {"YOUNG", "YUL"},  {"ZANE", "ZOE"},
+};
+constexpr int kPage = 18;
+
+class SelByName : public GraveTest {
+ protected:
+  void SetUp() override {
+    GraveTest::SetUp();
+    add_cemetery("12", "ST MARY", 100);
+  }
+  void add_all() {
+    // Stored out of order, so that the list's order is the key's.
+    for (std::size_t i = 0; i < kGraves.size(); ++i) {
+      const auto& [last, first] = kGraves[(i * 7) % kGraves.size()];
+      add_grave("12", static_cast<int32_t>(i + 1), last, first);
+    }
+  }
+  End list() { return run([&] { program.SEL_BY_NAME(); }); }
+  Origin origin(const screen::Grid& g) const { return find_window(g, kTitle, kTitleColumn); }
+  // "LAST/FIRST" of a list row (1 to 18) of a kept screen; "" for a blank row.
+  std::string row(const screen::Grid& g, int n) const {
+    const Origin o = origin(g);
+    const std::string last = trim(at(g, o, 4 + n, 25, 19));
+    const std::string first = trim(at(g, o, 4 + n, 3, 20));
+    return last.empty() && first.empty() ? "" : last + "/" + first;
+  }
+  std::string typed(const screen::Grid& g) const { return at(g, origin(g), 2, 40, 19); }
+  // The grave at a place of the name order as a row reads.
+  static std::string grave(std::size_t i) { return kGraves[i].first + "/" + kGraves[i].second; }
+  // The row under the selection bar, as the screen shows it.
+  std::string bar() const {
+    const auto& g = last_shot();
+    const Origin o = origin(g);
+    std::string on;
+    for (int n = 1; n <= kPage; ++n) {
+      if (attr_of(g, o.row + 3 + n, o.column + 2) != screen::attribute(screen::kWhite, screen::kBlue)) {
+        on += (on.empty() ? "" : " and ") + row(g, n);
+      }
+    }
+    return on;
+  }
+  static std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+};
+
+TEST_F(SelByName, OpensOnTheFirstPageInNameOrder) {
+  add_all();
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  const auto& g = last_shot();
+  const Origin o = origin(g);
+  ASSERT_TRUE(o.found());
+  EXPECT_EQ(at(g, o, 4, 3, 10), "FIRST NAME");
+  EXPECT_EQ(at(g, o, 4, 25, 9), "LAST NAME");
+  EXPECT_EQ(at(g, o, 4, 45, 13), "DATE OF BIRTH");
+  EXPECT_EQ(at(g, o, 4, 60, 13), "DATE OF DEATH");
+  for (int i = 1; i <= kPage; ++i) EXPECT_EQ(row(g, i), grave(static_cast<std::size_t>(i - 1))) << "row " << i;
+  EXPECT_EQ(program.sel_by_name_.list.SELECTED_ROW, 1);
+  EXPECT_EQ(typed(g), std::string(19, ' '));
+  EXPECT_TRUE(cursor_at(o, 2, 40)) << "the cursor waits at the typed text";
+}
+
+TEST_F(SelByName, RowShowsNamesAndDates) {
+  records::clear_variable(program.FIELDATA);
+  program.FLD.CEMETERY_NUM = "12";
+  program.FLD.ADD_NUM = 1;
+  program.FLD.LAST_NAME = "SMITH";
+  program.FLD.FIRST_NAME = "JOHN HENRY";
+  program.FLD.DAY_OF_BIRTH = " 5";
+  program.FLD.MON_OF_BIRTH = "JAN";
+  program.FLD.YR_OF_BIRTH = "1900";
+  program.FLD.DAY_OF_DEATH = "12";
+  program.FLD.MON_OF_DEATH = "FEB";
+  program.FLD.YR_OF_DEATH = "1970";
+  ASSERT_EQ(records::ADD(program.FIELDATA), 0);
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  const auto& g = last_shot();
+  const Origin o = origin(g);
+  EXPECT_EQ(at(g, o, 5, 2, 71),
+            " JOHN HENRY            SMITH                 5 JAN 1900    12 FEB 1970 ");
+}
+
+struct SearchCase {
+  const char* what;
+  std::vector<std::string_view> keys;
+  bool slow;             // every key read alone, none seen waiting
+  std::string typed;     // the typed text shown
+  std::size_t first;     // the page's first grave
+  std::string on_bar;    // the grave under the bar
+};
+
+TEST_F(SelByName, NameSearch) {
+  add_all();
+  const std::size_t last_page = kGraves.size() - kPage;
+  const SearchCase cases[] = {
+      {"S, M, I", {"S", "M", "I"}, false, "SMI", last_page, grave(19)},
+      {"S, M, I slowly", {"S", "M", "I"}, true, "SMI", last_page, grave(19)},
+      {"lower case", {"s", "m", "i"}, false, "SMI", last_page, grave(19)},
+      {"a full page from D", {"D"}, false, "D", 3, grave(3)},
+      {"after every name", {"Z", "Z", "Z"}, false, "ZZZ", last_page, grave(28)},
+      {"Backspace searches the shorter text", {"S", "M", "Y", "Backspace"}, true, "SM", last_page, grave(18)},
+      {"Backspace to nothing leaves the page", {"D", "Backspace"}, true, "", 3, grave(3)},
+      {"a whole last name shared by three", {"S", "M", "I", "T", "H"}, false, "SMITH", last_page, grave(19)},
+      {"a blank sorts before letters", {"S", "M", "I", "T", "H", "Space"}, false, "SMITH ", last_page, grave(19)},
+      {"a movement key clears the text", {"S", "M", "C-PgUp"}, true, "", 0, grave(0)},
+  };
+  for (const auto& c : cases) {
+    term.slow = c.slow;
+    for (auto k : c.keys) term.press(k);
+    ASSERT_EQ(list(), End::kKeysRanOut) << c.what << "; " << keys();
+    const auto& g = last_shot();
+    EXPECT_EQ(typed(g), Text<19>(c.typed).view()) << c.what;
+    EXPECT_EQ(row(g, 1), grave(c.first)) << c.what;
+    EXPECT_EQ(bar(), c.on_bar) << c.what;
+    EXPECT_TRUE(cursor_at(origin(g), 2, 40 + static_cast<int>(c.typed.size()))) << c.what;
+    EXPECT_EQ(program.sel_by_name_.TYPED_LENGTH, static_cast<int32_t>(c.typed.size())) << c.what;
+  }
+}
+
+TEST_F(SelByName, TwentiethCharacterIgnored) {
+  add_all();
+  const std::string twenty = "SMITHSMITHSMITHSMITH";
+  term.type(twenty);
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  EXPECT_EQ(typed(last_shot()), twenty.substr(0, 19));
+  EXPECT_EQ(program.sel_by_name_.TYPED_LENGTH, 19);
+  EXPECT_EQ(bar(), grave(22)) << "SMITHSMITH... sorts after SMITH and before SMYTHE";
+}
+
+TEST_F(SelByName, BurstOfKeysSearchesOnlyAtItsLastKey) {
+  add_all();
+  // D then Backspace: read slowly, D moves the page to DAVIS and Backspace leaves it there;
+  // as one burst, D does not search, and Backspace to an empty text never does.
+  for (const bool slow : {true, false}) {
+    term.slow = slow;
+    term.press({"D", "Backspace"});
+    ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+    EXPECT_EQ(row(last_shot(), 1), slow ? grave(3) : grave(0)) << (slow ? "slow" : "quick") << "; " << keys();
+    EXPECT_EQ(typed(last_shot()), std::string(19, ' '));
+  }
+}
+
+TEST_F(SelByName, SearchLandsOnTheFirstOfTheNameAfterAFormLeftAnotherInTheBuffer) {
+  add_all();
+  // To SMITH ZED, open its change form, leave it: the buffer holds SMITH ZED.
+  term.press({"S", "M", "I", "T", "H", "Down", "Down", "Enter", "Esc"});
+  term.press({"S", "M", "I", "T", "H"});
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  EXPECT_EQ(bar(), grave(19));
+}
+
+TEST_F(SelByName, DownInsideThePageKeepsTheTypedText) {
+  add_all();
+  term.slow = true;
+  term.press({"D", "Down", "Down"});
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  EXPECT_EQ(typed(last_shot()), Text<19>("D").view());
+  EXPECT_EQ(bar(), grave(5));
+}
+
+TEST_F(SelByName, EnterClearsTheTextAndOpensTheChangeForm) {
+  add_all();
+  term.press({"D", "Enter"});
+  term.press("Enter").type("DANIEL").press("C-Enter");  // the change form
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  const auto& g = last_shot();
+  EXPECT_EQ(typed(g), std::string(19, ' '));
+  EXPECT_EQ(bar(), "DAVIS/DANIEL") << "the page is built at the changed grave";
+  bool found = false;
+  for (const auto& s : graves()) {
+    if (s.last == "DAVIS") {
+      found = true;
+      EXPECT_EQ(s.first, "DANIEL");
+    }
+  }
+  EXPECT_TRUE(found) << all_graves();
+  EXPECT_EQ(counter("12"), 100);
+}
+
+TEST_F(SelByName, DelDeletesTheGraveUnderTheBar) {
+  add_all();
+  term.press({"J", "Del", "Enter"});
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  EXPECT_EQ(graves().size(), kGraves.size() - 1);
+  for (const auto& s : graves()) EXPECT_NE(s.last, "JONES");
+  EXPECT_EQ(row(last_shot(), 1), grave(10)) << "the page rebuilt from its first row";
+  EXPECT_EQ(program.sel_by_name_.list.SELECTED_ROW, 1);
+}
+
+TEST_F(SelByName, EmptyFileOpensTheAddFormAtOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> keys;
+    std::size_t graves;
+    End end;
+  };
+  const Case cases[] = {
+      {"left without adding", {"Esc"}, 0, End::kReturned},
+      {"a grave added", {"1", "2", "Enter", "Enter", "S", "M", "I", "T", "H", "C-Enter"}, 1, End::kKeysRanOut},
+  };
+  for (const auto& c : cases) {
+    for (auto k : c.keys) term.press(k);
+    ASSERT_EQ(list(), c.end) << c.what << "; " << keys();
+    ASSERT_EQ(graves().size(), c.graves) << c.what << ": " << all_graves();
+  }
+  EXPECT_EQ(graves()[0].number, 101);
+  EXPECT_EQ(counter("12"), 101);
+  EXPECT_EQ(row(last_shot(), 1), "SMITH/") << "the new grave under the bar";
+}
+
+}  // namespace
+}  // namespace tmb::field
