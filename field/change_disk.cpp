@@ -21,17 +21,6 @@ Screen change_disk_screen() {
       .pause(4, 3, "PRESS CTRL + ENTER WHEN READY");  // 1
 }
 
-// Row 25 of the display, whatever window is in front, in the colours now in force.
-void show_on_last_row(const std::string& text) {
-  screen::Display& display = current().display();
-  const int length = static_cast<int>(text.size());
-  const int before = length >= screen::kColumns ? 0 : (screen::kColumns - length + 1) / 2;
-  std::string line(static_cast<std::size_t>(before), ' ');
-  line += text;
-  line.resize(screen::kColumns, ' ');
-  display.put_text(screen::kRows, 1, line, display.resolve(screen::Colours{}));
-  current().present();
-}
 
 }  // namespace
 
@@ -55,11 +44,11 @@ void Tmblt::CHANGE_DISK() {
 void Tmblt::reopen_on_new_disk(records::File& file) {
   if (records::OPEN(file) == records::kKeyFileMustBeRebuilt) {
     set_colours(screen::kLightGrey, screen::kBlack);
-    show_on_last_row("REBUILDING KEY FILES FOR " + std::string(file.decl().name));
+    show_centred_row(25, "REBUILDING KEY FILES FOR " + std::string(file.decl().name));
     records::BUILD(file);
     // Stays in force: later windows show in these colours instead of their own.
     set_colours(screen::kLightGrey, screen::kBlue);
-    show_on_last_row("");
+    show_centred_row(25, "");
   }
   if (records::error_code() == records::kFileNotFound) records::CREATE(file);
 }

@@ -14,6 +14,17 @@ Tmblt::Tmblt(records::FileOptions files)
       CEMT_KEY(FIELDATA.key("CEMT_KEY")),
       ID_KEY(LOC_DAT.key("ID_KEY")) {}
 
+void show_centred_row(int row, const std::string& text) {
+  screen::Display& display = forms::current().display();
+  const int length = static_cast<int>(text.size());
+  const int before = length >= screen::kColumns ? 0 : (screen::kColumns - length + 1) / 2;
+  std::string line(static_cast<std::size_t>(before), ' ');
+  line += text;
+  line.resize(screen::kColumns, ' ');
+  display.put_text(row, 1, line, display.resolve(screen::Colours{}));
+  forms::current().present();
+}
+
 void Tmblt::TMBLT() {
   set_colours(screen::kLightGrey, screen::kBlue);
   blank_area(1, 1, screen::kRows, screen::kColumns);

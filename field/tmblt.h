@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "field/graves.h"
 #include "platform/records/file.h"
@@ -35,6 +36,11 @@ struct SelCemeteryVars {
   CemeteryRow ROW;
   shared::ListVariables list{ROW};
 };
+
+// Writes `text` centred on the display's row `row` ((80 - length + 1) div 2 blanks before it,
+// the rest of the row blank), whatever window is in front, in the colours now in force, and
+// shows it at once: the start-up's and the key rebuild's lines about work in hand.
+void show_centred_row(int row, const std::string& text);
 
 class Tmblt {
  public:
