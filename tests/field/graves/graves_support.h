@@ -50,7 +50,9 @@ struct Origin {
 class Typist : public RecordingTerminal {
  public:
   bool slow = false;
+  std::function<void()> on_read;  // called at every look and every read of a key
   int read_key(int timeout_ms) override {
+    if (on_read) on_read();
     if (timeout_ms == 0 && slow) return keys::kNone;
     return RecordingTerminal::read_key(timeout_ms);
   }
