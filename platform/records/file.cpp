@@ -636,7 +636,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
 
   // The memo goes first, into space no synced record names, so that a failure later leaves
   // nothing but unused space.
-  const uint32_t old_block = rewrite ? get_u32(old_slot.data() + 1) : 0;
+  // A file without memo has no memo to free, whatever a damaged slot names.
+  const uint32_t old_block = rewrite && f.memo ? get_u32(old_slot.data() + 1) : 0;
   uint32_t block = 0;
   bool wrote_memo = false;
   if (!text.empty()) {
