@@ -187,11 +187,13 @@ Outcome File::recover() {
   });
 }
 
-Outcome File::rebuild_keys(int* duplicates_code) {
+Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) {
   *duplicates_code = kOk;
   Opened& f = *files_;
   std::vector<std::unique_ptr<KeyFile::Builder>> builders(f.keys.size());
-  for (std::size_t i = 0; i < f.keys.size(); ++i) TMB_TRY(from_key(f.keys[i]->start_build(&builders[i])));
+  for (std::size_t i = 0; i < f.keys.size(); ++i) {
+    if (only == nullptr || (*only)[i]) TMB_TRY(from_key(f.keys[i]->start_build(&builders[i])));
+  }
   DataFile& data = *f.data;
   constexpr uint32_t kChunk = 512;
   std::vector<uint8_t> buf(std::size_t{kChunk} * data.slot_size());
@@ -204,6 +206,7 @@ Outcome File::rebuild_keys(int* duplicates_code) {
       const uint8_t* slot = buf.data() + std::size_t{i} * data.slot_size();
       if (slot[0] != DataFile::kLive) continue;
       for (std::size_t k = 0; k < builders.size(); ++k) {
+        if (!builders[k]) continue;
         value.resize(key_value_length(decl_, decl_.keys[k]));
         if (!encode_key(decl_, decl_.keys[k], slot + DataFile::kOwnBytes, value.data())) continue;
         TMB_TRY(from_key(builders[k]->add(value, first + i)));
@@ -212,12 +215,15 @@ Outcome File::rebuild_keys(int* duplicates_code) {
   }
   std::string listing;
   for (std::size_t k = 0; k < builders.size(); ++k) {
+    if (!builders[k]) continue;
     const std::string key_name(decl_.keys[k].name);
     TMB_TRY(from_key(builders[k]->finish([&](uint32_t recno) {
       listing += key_name + " " + std::to_string(recno) + "\n";
     })));
   }
   position_->hinted = false;
+  // A repair of some keys leaves the list of the last rebuild as it is.
+  if (only != nullptr) return {};
   const std::string& bld = f.names.duplicates;
   if (listing.empty()) {
     if (storage_.exists(bld)) TMB_TRY(from_storage(storage_.remove(bld)));
@@ -667,6 +673,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   };
   std::vector<Done> done;
   Outcome failure;
+  std::size_t failed_key = nkeys;
   for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
     if (!changed[k]) continue;
     if (rewrite && old_keyed[k]) {
@@ -679,28 +686,29 @@ Outcome File::write_record(bool keyed, bool rewrite) {
       if (s.ok()) done.push_back({k, true});
       else failure = from_key(s);
     }
+    if (!failure.ok()) failed_key = k;
   }
   for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
     if (changed[k]) failure = from_key(f.keys[k]->flush());
+    if (!failure.ok()) failed_key = k;
   }
   if (!failure.ok()) {
-    bool undone = true;
+    bool undone = at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, previous.data()).ok();
+    // A key that failed half way is no longer whole; it and any that cannot take its undo
+    // are rebuilt from the data as it stood before.
+    std::vector<bool> broken(decl_.keys.size(), false);
+    if (failed_key < nkeys) broken[failed_key] = true;
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
-      KeyStatus s = it->inserted ? f.keys[it->key]->erase(fresh[it->key], recno)
-                                 : f.keys[it->key]->insert(old[it->key], recno);
-      undone = undone && s.ok();
+      KeyStatus st = it->inserted ? f.keys[it->key]->erase(fresh[it->key], recno)
+                                  : f.keys[it->key]->insert(old[it->key], recno);
+      if (!st.ok()) broken[it->key] = true;
     }
     for (std::size_t k = 0; k < nkeys; ++k) {
-      if (changed[k]) undone = f.keys[k]->flush().ok() && undone;
+      if (changed[k] && !f.keys[k]->flush().ok()) broken[k] = true;
     }
-    if (at_end) {
-      undone = data.truncate_to(recno - 1).ok() && undone;
-    } else {
-      undone = data.write_slot(recno, previous.data()).ok() && undone;
-    }
+    undone = repair_keys(broken, undone);
     // When the undo failed the slot on disk may still name the new memo: leave it be.
     if (undone && wrote_memo) f.memo->release(block);
-    if (!undone) write_failed_ = true;
     return failure;
   }
   if (rewrite) {
@@ -713,6 +721,17 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   position_->hinted = false;
   eof_ = bof_ = false;
   return {};
+}
+
+bool File::repair_keys(const std::vector<bool>& broken, bool data_restored) {
+  bool whole = data_restored;
+  if (whole && std::find(broken.begin(), broken.end(), true) != broken.end()) {
+    int duplicates = kOk;
+    whole = rebuild_keys(&duplicates, &broken).ok();
+  }
+  // What could not be put back is put right by the next OPEN.
+  if (!whole) write_failed_ = true;
+  return whole;
 }
 
 int File::write_op(bool keyed, bool rewrite) {
@@ -742,22 +761,28 @@ int File::erase() {
   std::vector<std::vector<uint8_t>> old(nkeys);
   std::vector<bool> erased(nkeys, false);
   Outcome failure;
+  std::size_t failed_key = nkeys;
   for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
     old[k].resize(key_value_length(decl_, decl_.keys[k]));
     if (!encode_key(decl_, decl_.keys[k], old_slot.data() + DataFile::kOwnBytes, old[k].data())) continue;
     KeyStatus s = f.keys[k]->erase(old[k], recno);
     if (s.ok()) erased[k] = true;
     else if (s.code != KeyError::kNotFound) failure = from_key(s);
+    if (!failure.ok()) failed_key = k;
   }
-  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) failure = from_key(f.keys[k]->flush());
+  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
+    failure = from_key(f.keys[k]->flush());
+    if (!failure.ok()) failed_key = k;
+  }
   if (!failure.ok()) {
-    bool undone = true;
+    const bool restored = data.write_slot(recno, old_slot.data()).ok();
+    std::vector<bool> broken(nkeys, false);
+    if (failed_key < nkeys) broken[failed_key] = true;
     for (std::size_t k = 0; k < nkeys; ++k) {
-      if (erased[k]) undone = f.keys[k]->insert(old[k], recno).ok() && undone;
-      undone = f.keys[k]->flush().ok() && undone;
+      if (erased[k] && !f.keys[k]->insert(old[k], recno).ok()) broken[k] = true;
+      if (!f.keys[k]->flush().ok()) broken[k] = true;
     }
-    undone = data.write_slot(recno, old_slot.data()).ok() && undone;
-    if (!undone) write_failed_ = true;
+    (void)repair_keys(broken, restored);
     return finish(failure.code, failure.detail);
   }
   if (f.memo) f.memo->release(get_u32(old_slot.data() + 1));

@@ -123,7 +123,10 @@ class File {
   Outcome begin_write();
   Outcome read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>* slot);
   Outcome recover();
-  Outcome rebuild_keys(int* duplicates_code);
+  // All keys, listing unique duplicates in the .BLD file; or only those marked, leaving it.
+  Outcome rebuild_keys(int* duplicates_code, const std::vector<bool>* only = nullptr);
+  // After a failed change: rebuilds the keys marked broken once the data is restored.
+  bool repair_keys(const std::vector<bool>& broken, bool data_restored);
   Outcome write_record(bool keyed, bool rewrite);
   int write_op(bool keyed, bool rewrite);
   Outcome close_files();

@@ -36,8 +36,9 @@ FileOptions small_pages(storage::Storage* s) {
   return o;
 }
 
-// Twelve records, of which 9 and then 4 were deleted: the next new record takes slot 4.
-Rows make_base(MemoryStorage& mem) {
+// Twelve records, of which 9 and then 4 were deleted: the next new record takes slot 4;
+// then `more` records with blank tags and memos.
+Rows make_base(MemoryStorage& mem, int more = 0) {
   Person rec;
   File file(person_decl(), rec.bytes(), small_pages(&mem));
   EXPECT_EQ(CREATE(file), 0);
@@ -47,6 +48,11 @@ Rows make_base(MemoryStorage& mem) {
          i % 2 ? "memo of " + std::to_string(i) : "");
     EXPECT_EQ(ADD(file), 0) << error_detail();
     rows[i] = row_of(rec);
+  }
+  for (int i = 0; i < more; ++i) {
+    fill(rec, "MORE" + std::to_string(i % 9), 2000 + i, "", "");
+    EXPECT_EQ(ADD(file), 0) << error_detail();
+    rows[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
   }
   for (int32_t r : {9, 4}) {
     EXPECT_EQ(GET(file, r), 0);
@@ -181,6 +187,47 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailNthCall,
                            return std::string(p.param.for_good ? "ForGood" : "Once") +
                                   (p.param.killed ? "Killed" : "Closed");
                          });
+
+// A failure that does not last leaves a file the session goes on with, keys and all.
+TEST(TransientFailure, SessionGoesOn) {
+  for (const Operation& op : kOperations) {
+    // (The base here has more records than the end of these operations expects.)
+    if (std::string(op.name) == "CLOSE" || std::string(op.name) == "APPEND" || std::string(op.name) == "ADD at the end") continue;
+    bool fired = true;
+    for (uint64_t n = 1; fired && n < 400; ++n) {
+      const std::string where = std::string(op.name) + ", call " + std::to_string(n) + " failing once";
+      MemoryStorage mem;
+      Rows before = make_base(mem, 300);
+      FaultStorage faults(mem);
+      Person rec;
+      // A cache of a few pages, so that changes of the keys read pages and can fail half way.
+      FileOptions options = small_pages(&faults);
+      options.key_files.cache_bytes = 4 * 256;
+      File file(person_decl(), rec.bytes(), options);
+      ASSERT_EQ(OPEN(file), 0) << where;
+      if (op.prepare) op.prepare(file, rec, &before);
+      Rows after = before;
+      faults.fail_at(n, Errc::kIo, false);
+      const int code = op.run(file, rec, &after);
+      fired = faults.fault_fired();
+      faults.clear_fault();
+      Rows now = code == 0 ? after : before;
+      // Keys a failed rebuild left half built wait for the next one.
+      if (std::string(op.name) == "BUILD" && code != 0) {
+        ASSERT_EQ(BUILD(file), 0) << where << ": " << error_detail();
+      }
+      fill(rec, "LATER", 4242, "LT", "added after the failure");
+      ASSERT_EQ(ADD(file), 0) << where << ": " << error_detail();
+      now[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
+      testing::check_keys(file, rec, now, where + ", in the same session");
+      for (const auto& [recno, row] : now) {
+        ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where << ": record " << recno;
+        EXPECT_EQ(row_of(rec), row) << where << ": record " << recno;
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
 
 TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
   MemoryStorage mem;

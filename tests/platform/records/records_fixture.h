@@ -103,17 +103,9 @@ inline bool model_value(const Row& r, std::size_t k, std::string* out) {
   }
 }
 
-// Reads every live record in record order, then checks that each key holds exactly the
-// entries a rebuild would give (for a unique key, the lowest record of each value), in
-// order both ways. Returns the records read; failures are reported with the key and place.
-inline std::map<uint32_t, Row> check_consistent(File& file, Person& rec, const std::string& where) {
-  std::map<uint32_t, Row> rows;
-  // Record order from the start: reopen so that no key is set.
-  EXPECT_EQ(CLOSE(file), 0) << where << ": " << error_detail();
-  EXPECT_EQ(OPEN(file), 0) << where << ": " << error_detail();
-  while (NEXT(file) == 0) rows[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
-  EXPECT_EQ(error_code(), kNoMoreRecords) << where << ": " << error_detail();
-  EXPECT_EQ(rows.size(), file.record_count()) << where;
+// Checks that each key holds exactly the entries a rebuild would give `rows` (for a unique
+// key, the lowest record of each value), in order both ways, with the records as they are.
+inline void check_keys(File& file, Person& rec, const std::map<uint32_t, Row>& rows, const std::string& where) {
   for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
     std::vector<std::pair<std::string, uint32_t>> want;
     std::map<std::string, uint32_t> first_of;
@@ -141,6 +133,19 @@ inline std::map<uint32_t, Row> check_consistent(File& file, Person& rec, const s
     EXPECT_EQ(forward, expect) << where << ": key " << file.decl().keys[k].name << " forwards";
     EXPECT_EQ(backward, expect) << where << ": key " << file.decl().keys[k].name << " backwards";
   }
+}
+
+// Reopens the file, reads every live record in record order and checks every key against
+// them. Returns the records read.
+inline std::map<uint32_t, Row> check_consistent(File& file, Person& rec, const std::string& where) {
+  std::map<uint32_t, Row> rows;
+  // Record order from the start: reopen so that no key is set.
+  EXPECT_EQ(CLOSE(file), 0) << where << ": " << error_detail();
+  EXPECT_EQ(OPEN(file), 0) << where << ": " << error_detail();
+  while (NEXT(file) == 0) rows[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
+  EXPECT_EQ(error_code(), kNoMoreRecords) << where << ": " << error_detail();
+  EXPECT_EQ(rows.size(), file.record_count()) << where;
+  check_keys(file, rec, rows, where);
   return rows;
 }
 
