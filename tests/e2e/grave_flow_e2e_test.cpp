@@ -1,0 +1,197 @@
+// The field program's grave screens as built, in tmux: a cemetery entered, five graves typed
+// through the entry form as a volunteer types them (one marked name refused and corrected),
+// the list by name searched by typing, one grave changed and one deleted, the program ended;
+// then the data files read back byte by byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux_harness.h"
+
+namespace tmb::e2e {
+namespace {
+
+#ifdef TMB_TMBLT_PATH
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int32_t number_at(const std::string& bytes, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+// The live records of a data file: the stored record bytes, and the memo text beside them.
+std::vector<std::pair<std::string, std::string>> live_records(const std::string& dat, const std::string& mem,
+                                                              std::size_t length) {
+  const std::string d = read_all(dat), m = read_all(mem);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t at = 256; at + length + 5 <= d.size(); at += length + 5) {
+    if (d[at] != 'R') continue;
+    const auto block = static_cast<std::size_t>(number_at(d, at + 1));
+    std::string memo;
+    if (block != 0 && block * 32 + 16 <= m.size()) {
+      const std::size_t n = static_cast<unsigned char>(m[block * 32 + 8]) |
+                            (static_cast<std::size_t>(static_cast<unsigned char>(m[block * 32 + 9])) << 8);
+      memo = m.substr(block * 32 + 16, n);
+    }
+    out.emplace_back(d.substr(at + 5, length), memo);
+  }
+  return out;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A grave as "id|number|last|first|soundex|born|died|war|transfer mark|remarks".
+std::string grave_line(const std::string& r, const std::string& remarks) {
+  return r.substr(0, 4) + "|" + std::to_string(number_at(r, 4)) + "|" + trimmed(r.substr(8, 19)) + "|" +
+         trimmed(r.substr(27, 20)) + "|" + r.substr(47, 5) + "|" + r.substr(52, 9) + "|" + r.substr(61, 9) + "|" +
+         trimmed(r.substr(70, 8)) + "|" + std::to_string(static_cast<unsigned char>(r[78])) + "|" + remarks;
+}
+
+bool wait_gone(Tmux& t, const std::string& text) {
+  return t.wait_until([&](const std::vector<std::string>& s) {
+    for (const auto& row : s)
+      if (row.find(text) != std::string::npos) return false;
+    return true;
+  });
+}
+
+struct Volunteer {
+  std::string first, last, day, month, year, war, remarks;
+};
+
+TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("data"));
+  Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(), {{"TMB_DRIVE_D", dir.path()}});
+  ASSERT_TRUE(t.wait_for_text("ENTER PATH TO YOUR DATA DISK")) << t.dump();
+  t.type("D:\\DATA");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for_text("INSERT DATA DISK & PRESS ENTER")) << t.dump();
+  t.keys({"Space"});
+  ASSERT_TRUE(t.wait_for_text("PRESS ANY KEY TO CONTINUE")) << t.dump();
+  t.keys({"x"});
+  ASSERT_TRUE(t.wait_for_text("GENEALOGY CEMETERY DATA ENTRY")) << t.dump();
+
+  // A cemetery entered as the number 12: stored with a blank in front.
+  t.keys({"Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(t.wait_for_text("CEMETARY ID NUMBER")) << t.dump();
+  t.type("12");
+  t.keys({"Enter"});
+  t.type("NORTH HILL");
+  t.keys({"C-Enter"});
+  ASSERT_TRUE(wait_gone(t, "NORTH HILL")) << t.dump();
+  t.keys({"Escape"});
+  ASSERT_TRUE(wait_gone(t, "CEMETARY ID NUMBER")) << t.dump();
+
+  // Grave entry: the menu stands on the task just done.
+  t.keys({"Up", "Up", "Up", "Enter"});
+  ASSERT_TRUE(t.wait_for_text("ENTER GRAVES DATA")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text("Adding Records - ESC to Exit")) << t.dump();
+  t.type(" 12");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for_text("NORTH HILL")) << t.dump();
+
+  const std::vector<Volunteer> graves = {
+      {"JOHN", "SMITH", "5", "JAN", "1900", "", "WIFE *MARY ANN*"},
+      {"MARY ANN", "SMITH", "17", "MAR", "1902", "", ""},
+      {"PETER", "JONES", "1", "DEC", "1890", "YES", "SON OF *PAUL *"},
+      {"ANNA", "JONES", "30", "JUN", "1895", "", ""},
+      {"OLIVER", "BAKER", "2", "FEB", "1920", "WW2", ""},
+  };
+  bool first = true;
+  for (const auto& g : graves) {
+    if (!first) t.keys({"Enter"});  // the cemetery stands
+    first = false;
+    t.type(g.first);
+    t.keys({"Enter"});
+    // The last name of the grave before stands: typed over, the rest deleted.
+    t.type(g.last);
+    t.keys({"DC", "DC", "DC", "DC", "DC", "Enter"});
+    for (const std::string* day_month : {&g.day, &g.month}) {
+      t.type(*day_month);
+      if (day_month->size() < (day_month == &g.day ? 2u : 3u)) t.keys({"Enter"});
+    }
+    t.type(g.year);
+    t.keys({"Enter", "Enter", "Enter", "Enter"});  // year, no date of death
+    t.type(g.war);
+    t.keys({"Enter"});
+    t.type(g.remarks);
+    t.keys({"Tab"});
+    if (g.remarks.find(" *") != std::string::npos && g.remarks.back() == '*' &&
+        g.remarks[g.remarks.size() - 2] == ' ') {
+      ASSERT_TRUE(t.wait_for_text("SPACE BEFORE ENDING \"*\"")) << t.dump();
+      ASSERT_TRUE(t.wait_for_text("PAUL")) << t.dump();
+      t.keys({"End", "BSpace", "BSpace"});
+      t.type("*");
+      t.keys({"Tab"});
+    }
+    ASSERT_TRUE(t.wait_until([&](const std::vector<std::string>& s) {
+      for (const auto& row : s)
+        if (row.find("FIRST NAME     :") != std::string::npos) return row.find(g.first) == std::string::npos;
+      return false;
+    })) << "the form did not clear after " << g.first << " " << g.last << "\n" << t.dump();
+  }
+  t.keys({"Escape"});
+  ASSERT_TRUE(wait_gone(t, "ENTER GRAVES DATA")) << t.dump();
+
+  // The list by name, searched by typing: JONES, PETER is the second JONES.
+  t.keys({"Down", "Enter"});
+  ASSERT_TRUE(t.wait_for_text("SELECT BY LAST NAME")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text("OLIVER")) << t.dump();
+  t.type("JO");
+  ASSERT_TRUE(t.wait_for_text("SELECT BY LAST NAME : JO")) << t.dump();
+  t.keys({"Down", "Enter"});
+  ASSERT_TRUE(t.wait_for_text("Record will be Changed")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text("PETER")) << t.dump();
+  t.keys({"Enter"});
+  t.type("PETER PAUL");
+  t.keys({"C-Enter"});
+  ASSERT_TRUE(wait_gone(t, "UPDATE GRAVES DATA")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text("PETER PAUL")) << t.dump();
+
+  // BAKER deleted: the bar to the first page's first row.
+  t.keys({"C-PPage", "DC"});
+  ASSERT_TRUE(t.wait_for_text("Press Enter to Delete")) << t.dump();
+  t.keys({"Enter"});
+  ASSERT_TRUE(wait_gone(t, "OLIVER")) << t.dump();
+  t.keys({"Escape"});
+  ASSERT_TRUE(wait_gone(t, "SELECT BY LAST NAME")) << t.dump();
+  t.keys({"C-Escape"});
+  ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();
+
+  std::vector<std::string> stored;
+  for (const auto& [r, memo] : live_records(dir.file("data/FIELDATA.DAT"), dir.file("data/FIELDATA.MEM"), 79))
+    stored.push_back(grave_line(r, memo));
+  std::sort(stored.begin(), stored.end());
+  const std::vector<std::string> expected = {
+      " 12 |1|SMITH|JOHN|S5300| 5JAN1900|         ||0|WIFE *MARY ANN*",
+      " 12 |2|SMITH|MARY ANN|S5300|17MAR1902|         ||0|",
+      " 12 |3|JONES|PETER PAUL|J5200| 1DEC1890|         |YES|0|SON OF *PAUL*",
+      " 12 |4|JONES|ANNA|J5200|30JUN1895|         ||0|",
+  };
+  EXPECT_EQ(stored, expected);
+  const auto cemeteries = live_records(dir.file("data/LOC_DAT.DAT"), dir.file("data/LOC_DAT.MEM"), 38);
+  ASSERT_EQ(cemeteries.size(), 1u);
+  EXPECT_EQ(cemeteries[0].first.substr(30, 4), " 12 ");
+  EXPECT_EQ(number_at(cemeteries[0].first, 34), 5) << "the deleted grave's number is not given back";
+}
+
+#endif
+
+}  // namespace
+}  // namespace tmb::e2e
