@@ -1,0 +1,145 @@
+#include <chrono>
+#include <stdexcept>
+
+#include "bench/data.h"
+#include "bench/ours.h"
+#include "platform/records/file.h"
+#include "platform/records/sync.h"
+#include "transfer/master_records.h"
+
+namespace tmb::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+using namespace records;
+
+void check(int rc, const char* what) {
+  if (rc != kOk && rc != kDuplicateKey) {
+    throw std::runtime_error(std::string(what) + ": " + std::to_string(rc) + " " + error_text() + " " +
+                             error_detail());
+  }
+}
+
+void fill(transfer::CemtdataRecord& r, const Grave& g) {
+  r.CEMETERY_NUM = g.cemetery_num;
+  r.ADD_NUM = g.add_num;
+  r.LAST_NAME = g.last_name;
+  r.FIRST_NAME = g.first_name;
+  r.SOUNDEX = g.soundex;
+  r.DAY_OF_BIRTH = g.day_of_birth;
+  r.MON_OF_BIRTH = g.mon_of_birth;
+  r.YR_OF_BIRTH = g.yr_of_birth;
+  r.DAY_OF_DEATH = g.day_of_death;
+  r.MON_OF_DEATH = g.mon_of_death;
+  r.YR_OF_DEATH = g.yr_of_death;
+  r.WAR_VETERAN = g.war_veteran;
+  r.PRINT_PAGE = 0;
+  r.REMARKS = g.remarks;
+}
+
+struct Graves {
+  transfer::CemtdataRecord rec;
+  File file;
+  explicit Graves(const std::string& dir) : file(transfer::cemtdata_decl(), rec.bytes()) {
+    file.name_from(name_ = dir + "/CEMT_D");
+  }
+  std::string name_;
+};
+
+}  // namespace
+
+Result ours_workload(int workload, uint64_t n, const std::string& dir) {
+  Result r;
+  switch (workload) {
+    case 1: {
+      Graves g(dir);
+      const auto t = Clock::now();
+      check(CREATE(g.file), "CREATE");
+      for (uint64_t i = 0; i < n; ++i) {
+        fill(g.rec, grave(i));
+        check(APPEND(g.file), "APPEND");
+      }
+      check(CLOSE(g.file), "CLOSE");
+      r.seconds = since(t);
+      break;
+    }
+    case 2: {
+      Graves g(dir);
+      const auto t = Clock::now();
+      check(OPEN(g.file), "OPEN");
+      check(BUILD(g.file), "BUILD");
+      check(CLOSE(g.file), "CLOSE");
+      r.seconds = since(t);
+      break;
+    }
+    case 3: {
+      transfer::RemdexRecord rec;
+      File file(transfer::remdex_decl(), rec.bytes());
+      const std::string name = dir + "/CEMT_R";
+      file.name_from(name);
+      const auto t = Clock::now();
+      check(CREATE(file), "CREATE");
+      for (uint64_t i = 0; i < n; ++i) {
+        const NameEntry e = name_entry(i, n);
+        rec.NAME = e.name;
+        rec.SOUNDEX = e.soundex;
+        rec.REC_NUM = e.rec_num;
+        check(ADD(file), "ADD");
+      }
+      check(CLOSE(file), "CLOSE");
+      r.seconds = since(t);
+      break;
+    }
+    case 4: {
+      Graves g(dir);
+      check(OPEN(g.file), "OPEN");
+      Key& key = g.file.key("L_NAME_KEY");
+      const auto all = Clock::now();
+      for (uint64_t i = 0; i < 1000; ++i) {
+        const std::string prefix = name_prefix(i);
+        const auto t = Clock::now();
+        clear_variable(g.file);
+        g.rec.LAST_NAME = prefix;
+        SET(key, key);
+        for (int k = 0; k < 18 && NEXT(g.file) == kOk; ++k) {}
+        clear_variable(g.file);
+        g.rec.LAST_NAME = prefix;
+        SET(key, key);
+        for (int k = 0; k < 18 && PREVIOUS(g.file) == kOk; ++k) {}
+        r.samples.push_back(since(t));
+      }
+      r.seconds = since(all);
+      check(CLOSE(g.file), "CLOSE");
+      break;
+    }
+    case 5: {
+      Graves g(dir);
+      check(OPEN(g.file), "OPEN");
+      const auto all = Clock::now();
+      for (uint64_t i = 0; i < 1000; ++i) {
+        fill(g.rec, grave(n + i));
+        const auto t = Clock::now();
+        check(ADD(g.file), "ADD");
+        sync_written_files();
+        r.samples.push_back(since(t));
+      }
+      r.seconds = since(all);
+      check(CLOSE(g.file), "CLOSE");
+      break;
+    }
+    case 6: {
+      Graves g(dir);
+      const auto t = Clock::now();
+      check(OPEN(g.file), "OPEN");
+      if (NEXT(g.file) != kOk || g.rec.ADD_NUM != 1) r.note = "first record not read";
+      r.seconds = since(t);
+      break;
+    }
+    default: throw std::invalid_argument("workload");
+  }
+  return r;
+}
+
+}  // namespace tmb::bench

@@ -1,0 +1,20 @@
+// The workloads on our record manager. Each runs in a process of its own and reports what
+// it measured through Result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tmb::bench {
+
+struct Result {
+  double seconds = 0;             // the whole workload
+  std::vector<double> samples;    // per operation, seconds (workloads 4 and 5)
+  std::string note;               // anything odd, printed beside the figures
+};
+
+Result ours_workload(int workload, uint64_t n, const std::string& dir);
+Result sqlite_workload(int workload, uint64_t n, const std::string& dir);
+
+}  // namespace tmb::bench
