@@ -323,6 +323,8 @@ int File::remove() {
   if (int c = make_file_names(name(), decl_.keys.size(), &names); c != kOk) return finish(c, name());
   if (Outcome o = from_storage(storage_.remove(names.data)); !o.ok()) return finish(o.code, o.detail);
   std::vector<std::string> others = names.keys;
+  // A rebuild cut short leaves its sorted runs beside the key file.
+  for (const auto& k : names.keys) others.push_back(k + ".SRT");
   others.push_back(names.memo);
   others.push_back(names.duplicates);
   for (const auto& p : others) {

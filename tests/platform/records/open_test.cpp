@@ -208,6 +208,11 @@ TEST_F(OpenTest, RemoveFileTakesEveryFileOfIt) {
   ASSERT_EQ(BUILD(file_), kDuplicateKey);
   ASSERT_EQ(CLOSE(file_), 0);
   ASSERT_TRUE(storage_.exists("PEOPLE.BLD"));
+  {
+    // What a rebuild killed part way leaves behind goes too.
+    std::unique_ptr<storage::RandomFile> runs;
+    ASSERT_TRUE(storage_.open("PEOPLE.K02.SRT", storage::OpenMode::kCreate, &runs).ok());
+  }
   EXPECT_EQ(remove_file(file_), 0);
   EXPECT_TRUE(storage_.names().empty()) << storage_.names().front();
   EXPECT_EQ(remove_file(file_), kFileNotFound);
