@@ -1,7 +1,7 @@
 // The record manager beside SQLite: six workloads at each N, every measurement in a fresh
 // process of its own (so that its peak memory is its own), ours and SQLite alternating.
 //
-//   tmb_bench [--dir DIR] [--runs R] [--n N1,N2,...]
+//   tmb_bench [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...]
 //
 // DIR (default /tmp/tmb-bench) receives the data files of both stores; it is emptied first.
 #include <sys/resource.h>
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   std::string dir = "/tmp/tmb-bench";
   int runs = 3;
   std::vector<uint64_t> sizes = {100000, 1000000};
+  std::vector<bool> wanted(7, true);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dir" && i + 1 < argc) {
@@ -115,8 +116,13 @@ int main(int argc, char** argv) {
       sizes.clear();
       std::istringstream s(argv[++i]);
       for (std::string v; std::getline(s, v, ',');) sizes.push_back(std::stoull(v));
+    } else if (a == "--workloads" && i + 1 < argc) {
+      // Later workloads read the files of earlier ones: 4 to 6 need 1 and 2.
+      wanted.assign(7, false);
+      std::istringstream s(argv[++i]);
+      for (std::string v; std::getline(s, v, ',');) wanted.at(std::stoul(v)) = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--dir DIR] [--runs R] [--n N1,N2,...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...]\n", argv[0]);
       return 2;
     }
   }
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
         fs::create_directories(ours_dir);
         fs::create_directories(sqlite_dir);
         for (int w = 1; w <= 6; ++w) {
+          if (!wanted[w]) continue;
           const bool ours_first = (run + w) % 2 == 0;
           for (int k = 0; k < 2; ++k) {
             const bool ours = (k == 0) == ours_first;
