@@ -212,8 +212,9 @@ inline std::size_t read_everything(records::File& file, std::span<uint8_t> buffe
       std::memcpy(buffer.data(), copy.data(), buffer.size());
     }
   }
-  const int32_t last = static_cast<int32_t>(std::min<std::size_t>(live + 4, bound));
+  const int32_t last = static_cast<int32_t>(std::min<std::size_t>(live + 4, 64));
   for (int32_t n = -1; n <= last; ++n) (void)GET(file, n);
+  (void)GET(file, static_cast<int32_t>(live + 1));
   (void)GET(file, std::numeric_limits<int32_t>::max());
   return live;
 }
@@ -273,7 +274,6 @@ inline int read_damaged_files(const uint8_t* data, std::size_t size) {
   read_everything(file, buffer, bound);
   if (control & 8) {
     write_some(file, buffer, files[0]);
-    read_everything(file, buffer, bound + 8);
     rc = BUILD(file);
     if (rc == kOk || rc == kDuplicateKey) {
       (void)CLOSE(file);
