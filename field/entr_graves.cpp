@@ -3,7 +3,6 @@
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
 #include "shared/form_machinery.h"
-#include "shared/soundex.h"
 
 namespace tmb::field {
 
@@ -14,9 +13,6 @@ namespace {
 
 constexpr int kCemeteryField = 2;
 constexpr int kLastNameField = 4;
-constexpr int kBirthDayField = 5;
-constexpr int kDeathDayField = 8;
-constexpr int kRemarksField = 12;
 constexpr int kEndField = 13;
 
 constexpr Options kNames = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
@@ -79,41 +75,9 @@ void Tmblt::ENTR_GRAVES() {
     return DISK_FULL == 0;
   };
   form.check = [&](int field) {
-    switch (field) {
-      case kCemeteryField:
-        if (!find_grave_cemetery(v.SAVED_ACTION)) {
-          SET_MEM_MSG();
-          return;
-        }
-        v.cemetery_name = LDT.CEMT_NAME;
-        display_variable(v.cemetery_name);
-        v.NEXT_ADD_NUM = LDT.LAST_ADD + 1;
-        SET_MEM_MSG();
-        break;
-      case kLastNameField:
-        if (FLD.LAST_NAME.is_blank()) {
-          sound_tone();
-          select_field(kLastNameField);
-          return;
-        }
-        FLD.SOUNDEX = shared::SOUNDEX(FLD.LAST_NAME);
-        PREV_LAST_NAME = FLD.LAST_NAME;
-        break;
-      case kBirthDayField:
-        right_justify(FLD.DAY_OF_BIRTH);
-        display_variable(FLD.DAY_OF_BIRTH);
-        break;
-      case kDeathDayField:
-        right_justify(FLD.DAY_OF_DEATH);
-        display_variable(FLD.DAY_OF_DEATH);
-        break;
-      case kRemarksField:
-        refuse_marked_name(CHECK_MARKED_NAME(FLD.REMARKS, v.marks,
-                                             [&](const Text<35>& t) { v.NAME_TEXT = t; }));
-        break;
-      default:
-        break;
-    }
+    const bool accepted = check_grave_field(field, v, [&](const Text<35>& t) { v.NAME_TEXT = t; });
+    if (field == kCemeteryField) SET_MEM_MSG();
+    if (field == kLastNameField && accepted) PREV_LAST_NAME = FLD.LAST_NAME;
   };
   form.write = [&]() -> std::optional<int> {
     FLD.ADD_NUM = v.NEXT_ADD_NUM;
@@ -138,32 +102,6 @@ void Tmblt::ENTR_GRAVES() {
   form.show_message = [&] { display_variable(v.NAME_TEXT); };
 
   shared::run_form({ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}, std::move(form));
-}
-
-bool Tmblt::find_grave_cemetery(int32_t& SAVED_ACTION) {
-  LDT.CEMT_ID_NUM = FLD.CEMETERY_NUM;
-  if (records::GET(LOC_DAT, ID_KEY) != 0) {
-    SAVED_ACTION = ACTION;
-    ACTION = 4;
-    SEL_CEMETERY();
-    const bool picked = ACTION == 0;
-    ACTION = static_cast<int16_t>(SAVED_ACTION);
-    if (!picked) {
-      select_field(kCemeteryField);
-      return false;
-    }
-  }
-  FLD.CEMETERY_NUM = LDT.CEMT_ID_NUM;
-  display_variable(FLD.CEMETERY_NUM);
-  return true;
-}
-
-void Tmblt::refuse_marked_name(NameFault fault) {
-  const char* message = marked_name_message(fault);
-  if (message == nullptr) return;
-  MESSAGE = message;
-  sound_tone();
-  select_field(kRemarksField);
 }
 
 }  // namespace tmb::field

@@ -11,23 +11,22 @@
 
 namespace tmb::field {
 
-struct EntrGravesVars {
+// What both grave forms keep of their own, each in its own copy.
+struct GraveFormVars {
   int32_t PASS_STARTED = 0;
-  int32_t SAVED_ACTION = 0;
-  int32_t NEXT_ADD_NUM = 0;
-  Text<35> NAME_TEXT;          // the last refused marked name, beside the message line
+  int32_t SAVED_ACTION = 0;    // ACTION while the cemetery pick list borrows it
+  int32_t NEXT_ADD_NUM = 0;    // the cemetery's counter + 1, from the last look-up
   MarkedNameVars marks;
   Text<30> cemetery_name;      // the cemetery name field
 };
 
-struct UpdGravesVars {
-  int32_t PASS_STARTED = 0;
-  int32_t SAVED_ACTION = 0;
-  int32_t NEXT_ADD_NUM = 0;
+struct EntrGravesVars : GraveFormVars {
+  Text<35> NAME_TEXT;          // the last refused marked name, beside the message line
+};
+
+struct UpdGravesVars : GraveFormVars {
   Text<4> OLD_CEMETERY_NUM;    // the grave's cemetery when the form opened
-  MarkedNameVars marks;
   Text<35> name_text;          // the name text field, written by the marked-name check
-  Text<30> cemetery_name;      // the cemetery name field
 };
 
 // One row of the list by name, in the order of its columns.

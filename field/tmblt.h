@@ -100,10 +100,9 @@ class Tmblt {
   shared::FormProgram form_program() { return {ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}; }
   bool cemetery_identifier_stored();
   void reopen_on_new_disk(records::File& file);
-  // The grave forms' cemetery look-up of field 2, with the pick list when it fails; false
-  // when nothing was picked (field 2 is then selected again).
-  bool find_grave_cemetery(int32_t& SAVED_ACTION);
-  void refuse_marked_name(NameFault fault);
+  // The grave forms' checks of a completed field; false when the field refused its value
+  // (it is then selected again). A cemetery that no look-up finds is offered for picking.
+  bool check_grave_field(int field, GraveFormVars& v, const NameTextSink& name_text);
   // SEL_BY_NAME's name search; false while more typed keys wait.
   bool search_by_name(shared::ScrollingList& list, int key);
 };

@@ -3,7 +3,6 @@
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
 #include "shared/form_machinery.h"
-#include "shared/soundex.h"
 
 namespace tmb::field {
 
@@ -11,11 +10,6 @@ using namespace forms;
 
 namespace {
 
-constexpr int kCemeteryField = 2;
-constexpr int kLastNameField = 4;
-constexpr int kBirthDayField = 5;
-constexpr int kDeathDayField = 8;
-constexpr int kRemarksField = 12;
 constexpr int kEndField = 13;
 constexpr int kConfirmField = 14;
 
@@ -84,38 +78,10 @@ void Tmblt::UPD_GRAVES() {
     return DISK_FULL == 0;
   };
   form.check = [&](int field) {
-    switch (field) {
-      case kCemeteryField:
-        if (!find_grave_cemetery(v.SAVED_ACTION)) return;
-        v.cemetery_name = LDT.CEMT_NAME;
-        display_variable(v.cemetery_name);
-        v.NEXT_ADD_NUM = LDT.LAST_ADD + 1;
-        break;
-      case kLastNameField:
-        if (FLD.LAST_NAME.is_blank()) {
-          sound_tone();
-          select_field(kLastNameField);
-          return;
-        }
-        FLD.SOUNDEX = shared::SOUNDEX(FLD.LAST_NAME);
-        break;
-      case kBirthDayField:
-        right_justify(FLD.DAY_OF_BIRTH);
-        display_variable(FLD.DAY_OF_BIRTH);
-        break;
-      case kDeathDayField:
-        right_justify(FLD.DAY_OF_DEATH);
-        display_variable(FLD.DAY_OF_DEATH);
-        break;
-      case kRemarksField:
-        refuse_marked_name(CHECK_MARKED_NAME(FLD.REMARKS, v.marks, [&](const Text<35>& t) {
-          v.name_text = t;
-          display_variable(v.name_text);
-        }));
-        break;
-      default:
-        break;
-    }
+    check_grave_field(field, v, [&](const Text<35>& t) {
+      v.name_text = t;
+      display_variable(v.name_text);
+    });
   };
   form.write = [&]() -> std::optional<int> {
     if (!(FLD.CEMETERY_NUM == v.OLD_CEMETERY_NUM)) {
