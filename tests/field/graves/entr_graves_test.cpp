@@ -307,6 +307,8 @@ TEST_F(EntrGraves, DiskFullAtOpeningAddsNothing) {
   EXPECT_EQ(program.ACTION, 5);
   EXPECT_EQ(program.DISK_FULL, 1);
   EXPECT_EQ(term.keys_left(), 0u);
+  EXPECT_TRUE(find_window(last_shot(), "THIS DATA DISK IS FULL!", 10).found());
+  EXPECT_EQ(term.keys_read(), "C-Esc") << "the notice's key, and no input in the form";
   EXPECT_TRUE(graves().empty());
 }
 
@@ -316,11 +318,31 @@ TEST_F(EntrGraves, DiskFullAfterAGraveKeepsItAndCloses) {
   type_grave(Typed{});
   term.press("C-Esc");  // leaves the disk-full notice
   ASSERT_EQ(entr(), End::kReturned) << keys();
+  EXPECT_TRUE(find_window(last_shot(), "THIS DATA DISK IS FULL!", 10).found()) << "the notice after the grave";
+  EXPECT_EQ(term.keys_left(), 0u);
   EXPECT_EQ(program.ACTION, 5);
+  EXPECT_EQ(program.DISK_FULL, 1);
   const auto stored = graves();
   ASSERT_EQ(stored.size(), 1u) << all_graves();
   EXPECT_EQ(stored[0].number, 1);
   EXPECT_EQ(counter("12"), 1);
+}
+
+TEST_F(EntrGraves, MainMenuItemsOpenTheGraveScreens) {
+  add_cemetery("12", "ST MARY");
+  add_grave("12", 1, "SMITH", "JOHN");
+  term.press("Enter");                 // ENTER GRAVES INFORMATION
+  term.press("Esc");                   // back to the menu
+  term.press({"Down", "Enter"});       // VIEW/EDIT GRAVES DATA
+  term.press("Esc");
+  term.press("C-Esc");
+  ASSERT_EQ(run([&] { program.MAIN_MENU(); }), End::kReturned) << keys();
+  const auto& shots = term.shots();
+  ASSERT_GE(shots.size(), 5u) << keys();
+  EXPECT_TRUE(find_window(shots[1], kTitle, kTitleColumn).found()) << "grave entry after Enter";
+  EXPECT_TRUE(find_window(shots[4], "SELECT BY LAST NAME :", 18).found()) << "the list by name";
+  EXPECT_TRUE(find_window(shots[4], "SMITH", 25).found());
+  EXPECT_EQ(graves().size(), 1u) << all_graves();
 }
 
 }  // namespace
