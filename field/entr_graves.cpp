@@ -62,6 +62,8 @@ void Tmblt::ENTR_GRAVES() {
   clear_variable(LOC_DAT);
   PREV_LAST_NAME = "";
   ACTION = 5;
+  // A new window: no cemetery named yet.
+  v.cemetery_name = "";
 
   shared::FormMember form{
       .kind = shared::FormKind::kAdding,

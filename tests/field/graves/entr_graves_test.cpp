@@ -103,6 +103,23 @@ TEST_F(EntrGraves, NewCemeteryNumbersFromOneAndKeepsCemeteryAndLastName) {
   EXPECT_EQ(term.beeps(), 0);
 }
 
+TEST_F(EntrGraves, ReopenedFormStartsBlankButForTheLastRefusedName) {
+  add_cemetery("12", "ST MARY");
+  Typed t;
+  t.remarks = "*JO *";
+  type_grave(t);
+  term.press("C-Esc");
+  ASSERT_EQ(entr(), End::kReturned) << keys();
+  ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
+  const auto& g = last_shot();
+  const Origin o = form();
+  EXPECT_EQ(at(g, o, 6, 21, 4), "    ");
+  EXPECT_EQ(at(g, o, 6, 44, 30), std::string(30, ' ')) << "no cemetery named yet";
+  EXPECT_EQ(at(g, o, 8, 21, 19), std::string(19, ' '));
+  EXPECT_EQ(at(g, o, 4, 37, 35), Text<35>("JO ").view()) << "the name text field keeps its text";
+  EXPECT_TRUE(graves().empty()) << all_graves();
+}
+
 TEST_F(EntrGraves, CountsOnFromTheCemeterysCounter) {
   add_cemetery("7", "OLD CHURCH", 41);
   Typed t;
