@@ -316,6 +316,36 @@ TEST_F(EntrGraves, TakenNumberRefusedAndNextOneGiven) {
   EXPECT_EQ(counter("12"), 2);
 }
 
+TEST_F(EntrGraves, FailedAddPassedInTheHaltBoxClearsForTheNextGrave) {
+  add_cemetery("12", "ST MARY", 3);
+  Typed t;
+  t.remarks = "LOST";
+  type_grave(t);
+  term.press("Enter");  // in the halt box: go on
+  // The grave's ADD makes the first write after the Tab that leaves the remarks.
+  bool armed = false;
+  term.on_read = [&] {
+    if (!armed && term.keys_left() == 2) {
+      armed = true;
+      faults.count_only(storage::FaultStorage::kWrite);
+      faults.fail_at(1, storage::Errc::kIo, false);
+    }
+  };
+  ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
+  EXPECT_TRUE(faults.fault_fired());
+  const auto& halt = term.shots()[term.shots().size() - 2];
+  bool shown = false;
+  for (int r = 1; r <= screen::kRows; ++r) shown = shown || row_of(halt, r).find("DISK READ/WRITE ERROR") != std::string::npos;
+  EXPECT_TRUE(shown) << "the halt box with the error text";
+  EXPECT_TRUE(graves().empty()) << "the grave is lost: " << all_graves();
+  EXPECT_EQ(counter("12"), 4) << "the counter has advanced";
+  const auto& g = last_shot();
+  const Origin o = form();
+  EXPECT_EQ(at(g, o, 7, 21, 20), std::string(20, ' ')) << "cleared for the next grave";
+  EXPECT_EQ(at(g, o, 8, 21, 19), Text<19>("SMITH").view());
+  EXPECT_TRUE(cursor_at(o, 6, 21));
+}
+
 TEST_F(EntrGraves, DiskFullAtOpeningAddsNothing) {
   add_cemetery("12", "ST MARY");
   space_in_turn({500});

@@ -11,6 +11,7 @@
 #include "platform/keys/key_codes.h"
 #include "platform/records/errors.h"
 #include "platform/records/file.h"
+#include "platform/storage/fault_storage.h"
 #include "tests/field/support.h"
 
 namespace tmb::field {
@@ -58,13 +59,20 @@ class Typist : public RecordingTerminal {
   }
 };
 
+inline records::FileOptions files_on(storage::Storage& storage) {
+  records::FileOptions options;
+  options.storage = &storage;
+  return options;
+}
+
 class GraveTest : public ::testing::Test {
  protected:
   // Members go in this order so that the program closes its files before the tree goes.
   ScratchTree tree;
   Typist term;
   forms::Session session{term};
-  Tmblt program;
+  storage::FaultStorage faults{storage::system_storage()};  // the real files, failing on request
+  Tmblt program{files_on(faults)};
 
   enum class End { kReturned, kProgramEnded, kKeysRanOut };
 
