@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -256,6 +257,7 @@ class CrashTest : public ::testing::Test {
       switch (e.op) {
         case Op::kAdd:
         case Op::kAppend:
+          if (e.op == Op::kAppend) unkeyed_.insert(e.recno);
           EXPECT_EQ(model_.count(e.recno), 0u) << where << ": " << op_name(e.op) << " took the number of live record " << e.recno;
           model_[e.recno] = e.row;
           break;
@@ -263,7 +265,11 @@ class CrashTest : public ::testing::Test {
           EXPECT_EQ(model_.count(e.recno), 1u) << where << ": PUT of record " << e.recno << " that is not live";
           model_[e.recno] = e.row;
           break;
-        case Op::kDelete: model_.erase(e.recno); break;
+        case Op::kDelete:
+          model_.erase(e.recno);
+          unkeyed_.erase(e.recno);
+          break;
+        case Op::kBuild: unkeyed_.clear(); break;
         default: break;
       }
     }
@@ -284,6 +290,7 @@ class CrashTest : public ::testing::Test {
       if (pending && (pending->op == Op::kAdd || pending->op == Op::kAppend) && it == model_.end() &&
           !added && row == pending->row) {
         added = recno;
+        if (pending->op == Op::kAppend) unkeyed_.insert(recno);
         continue;
       }
       ADD_FAILURE() << where << ": record " << recno << " reads " << show(row) << ", logged "
@@ -299,21 +306,20 @@ class CrashTest : public ::testing::Test {
     }
   }
 
-  // Every key holds what a rebuild from the records gives, in order both ways.
+  // Every key holds the records in key order, both ways. A record appended since the last
+  // BUILD has no entry unless an OPEN after an unclean end rebuilt the keys, so it may be there
+  // or not; every other record must be, except that a unique key keeps one record per value.
   void check_keys(File& file, Item& item, const std::map<int32_t, Row>& disk, const std::string& where) {
     for (std::size_t k = 0; k < item_decl().keys.size(); ++k) {
       const std::string key_name(item_decl().keys[k].name);
-      std::vector<std::pair<std::string, int32_t>> want;
-      std::map<std::string, int32_t> first_of;
+      const bool unique = !item_decl().keys[k].duplicates;
+      std::vector<std::pair<std::string, int32_t>> all;  // every record that has a value
       for (const auto& [recno, row] : disk) {
         std::string v;
-        if (!key_value(row, k, &v)) continue;
-        if (!item_decl().keys[k].duplicates && !first_of.emplace(v, recno).second) continue;
-        want.emplace_back(v, recno);
+        if (key_value(row, k, &v)) all.emplace_back(v, recno);
       }
-      std::sort(want.begin(), want.end());
-      std::vector<int32_t> expect, forward, backward;
-      for (const auto& w : want) expect.push_back(w.second);
+      std::sort(all.begin(), all.end());
+      std::vector<int32_t> forward, backward;
       SET(file.key(k));
       while (NEXT(file) == kOk) {
         forward.push_back(POINTER(file));
@@ -327,8 +333,28 @@ class CrashTest : public ::testing::Test {
       SET(file.key(k));
       while (PREVIOUS(file) == kOk) backward.push_back(POINTER(file));
       std::reverse(backward.begin(), backward.end());
-      EXPECT_EQ(forward, expect) << where << ": " << key_name << " forwards";
-      EXPECT_EQ(backward, expect) << where << ": " << key_name << " backwards";
+      EXPECT_EQ(backward, forward) << where << ": " << key_name << " backwards and forwards differ";
+      // forward must be `all` with some records left out, in the same order.
+      std::set<std::string> values_keyed;
+      std::set<int32_t> keyed;
+      std::size_t at = 0;
+      for (int32_t recno : forward) {
+        while (at < all.size() && all[at].second != recno) ++at;
+        if (at == all.size()) {
+          ADD_FAILURE() << where << ": " << key_name << " holds record " << recno << " out of order or twice";
+          break;
+        }
+        if (unique && !values_keyed.insert(all[at].first).second) {
+          ADD_FAILURE() << where << ": " << key_name << " holds value \"" << all[at].first << "\" twice";
+        }
+        keyed.insert(recno);
+        ++at;
+      }
+      for (const auto& [value, recno] : all) {
+        if (keyed.count(recno) || unkeyed_.count(recno)) continue;
+        if (unique && values_keyed.count(value)) continue;
+        ADD_FAILURE() << where << ": " << key_name << " lacks record " << recno;
+      }
       KeyFile* kf = file.key_file(k);
       ASSERT_NE(kf, nullptr) << where << ": " << key_name;
       KeyStatus s = kf->check();
@@ -339,6 +365,7 @@ class CrashTest : public ::testing::Test {
   fs::path dir_;
   std::string name_;
   std::map<int32_t, Row> model_;
+  std::set<int32_t> unkeyed_;  // appended since the last BUILD: keyed only if a rebuild ran
 };
 
 TEST_F(CrashTest, KilledWriterLosesAtMostTheOperationInProgress) {
