@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/field_start.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace tmb::e2e {
@@ -51,14 +52,7 @@ TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
   TempDir dir;
   std::filesystem::create_directories(dir.file("data"));
   Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(), {{"TMB_DRIVE_D", dir.path()}});
-  ASSERT_TRUE(t.wait_for_text("ENTER PATH TO YOUR DATA DISK")) << t.dump();
-  t.type("D:\\DATA");
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for_text("INSERT DATA DISK & PRESS ENTER")) << t.dump();
-  t.keys({"Space"});
-  ASSERT_TRUE(t.wait_for_text("PRESS ANY KEY TO CONTINUE")) << t.dump();
-  t.keys({"x"});
-  ASSERT_TRUE(t.wait_for_text("GENEALOGY CEMETERY DATA ENTRY")) << t.dump();
+  ASSERT_TRUE(reach_main_menu(t, "D:\\DATA"));
 
   // Three cemeteries, one after another, through "ENTER CEMETERY LOCATION DATA".
   t.keys({"Down", "Down", "Down", "Enter"});

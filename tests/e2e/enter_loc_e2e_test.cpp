@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/field_start.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace tmb::e2e {
@@ -26,14 +27,7 @@ class EnterLocE2e : public ::testing::Test {
 
   // Starts the program and goes through the start-up to the main menu.
   void start(Tmux& t) {
-    ASSERT_TRUE(t.wait_for_text("ENTER PATH TO YOUR DATA DISK")) << t.dump();
-    t.type(path_);
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for_text("INSERT DATA DISK & PRESS ENTER")) << t.dump();
-    t.keys({"Space"});
-    ASSERT_TRUE(t.wait_for_text("PRESS ANY KEY TO CONTINUE")) << t.dump();
-    t.keys({"x"});
-    ASSERT_TRUE(t.wait_for_text("GENEALOGY CEMETERY DATA ENTRY")) << t.dump();
+    ASSERT_TRUE(reach_main_menu(t, path_));
     t.keys({"Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(t.wait_for_text("CEMETARY ID NUMBER")) << t.dump();
     ASSERT_TRUE(t.wait_for_text("Adding Records - ESC to Exit")) << t.dump();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/field_start.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace tmb::e2e {
@@ -78,14 +79,7 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
   TempDir dir;
   std::filesystem::create_directories(dir.file("data"));
   Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(), {{"TMB_DRIVE_D", dir.path()}});
-  ASSERT_TRUE(t.wait_for_text("ENTER PATH TO YOUR DATA DISK")) << t.dump();
-  t.type("D:\\DATA");
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for_text("INSERT DATA DISK & PRESS ENTER")) << t.dump();
-  t.keys({"Space"});
-  ASSERT_TRUE(t.wait_for_text("PRESS ANY KEY TO CONTINUE")) << t.dump();
-  t.keys({"x"});
-  ASSERT_TRUE(t.wait_for_text("GENEALOGY CEMETERY DATA ENTRY")) << t.dump();
+  ASSERT_TRUE(reach_main_menu(t, "D:\\DATA"));
 
   // A cemetery entered as the number 12: stored with a blank in front.
   t.keys({"Down", "Down", "Down", "Enter"});
