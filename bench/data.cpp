@@ -1,7 +1,12 @@
 #include "bench/data.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstring>
 #include <iterator>
+#include <stdexcept>
 
 #include "shared/soundex.h"
 
@@ -153,6 +158,85 @@ std::string name_prefix(uint64_t i) {
     for (auto& c : s) c = upper_char(c);
   }
   return s;
+}
+
+std::string graves_path(const std::string& dir) { return dir + "/graves.bin"; }
+std::string names_path(const std::string& dir) { return dir + "/names.bin"; }
+
+namespace {
+
+void write_all(const std::string& path, uint64_t count, std::size_t size,
+               void (*make)(uint64_t, uint64_t, uint8_t*), uint64_t arg) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  std::vector<uint8_t> block;
+  for (uint64_t i = 0; i < count; ++i) {
+    block.resize(block.size() + size);
+    make(i, arg, block.data() + block.size() - size);
+    if (block.size() >= (1u << 20) || i + 1 == count) {
+      if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+        ::close(fd);
+        throw std::runtime_error("cannot write " + path);
+      }
+      block.clear();
+    }
+  }
+  ::close(fd);
+}
+
+void make_grave(uint64_t i, uint64_t, uint8_t* out) {
+  const Grave g = grave(i);
+  transfer::CemtdataRecord r;
+  r.CEMETERY_NUM = g.cemetery_num;
+  r.ADD_NUM = g.add_num;
+  r.LAST_NAME = g.last_name;
+  r.FIRST_NAME = g.first_name;
+  r.SOUNDEX = g.soundex;
+  r.DAY_OF_BIRTH = g.day_of_birth;
+  r.MON_OF_BIRTH = g.mon_of_birth;
+  r.YR_OF_BIRTH = g.yr_of_birth;
+  r.DAY_OF_DEATH = g.day_of_death;
+  r.MON_OF_DEATH = g.mon_of_death;
+  r.YR_OF_DEATH = g.yr_of_death;
+  r.WAR_VETERAN = g.war_veteran;
+  r.PRINT_PAGE = 0;
+  r.REMARKS = g.remarks;
+  std::memcpy(out, &r, sizeof r);
+}
+
+void make_name(uint64_t i, uint64_t graves, uint8_t* out) {
+  const NameEntry e = name_entry(i, graves);
+  transfer::RemdexRecord r;
+  r.NAME = e.name;
+  r.SOUNDEX = e.soundex;
+  r.REC_NUM = e.rec_num;
+  std::memcpy(out, &r, sizeof r);
+}
+
+}  // namespace
+
+void write_data(const std::string& dir, uint64_t graves, uint64_t names) {
+  write_all(graves_path(dir), graves, sizeof(transfer::CemtdataRecord), make_grave, 0);
+  write_all(names_path(dir), names, sizeof(transfer::RemdexRecord), make_name, graves);
+}
+
+RecordReader::RecordReader(const std::string& path, std::size_t record_size) : size_(record_size) {
+  fd_ = ::open(path.c_str(), O_RDONLY);
+  if (fd_ < 0) throw std::runtime_error("cannot open " + path);
+}
+
+RecordReader::~RecordReader() { ::close(fd_); }
+
+const uint8_t* RecordReader::at(uint64_t i) {
+  if (i < first_ || i >= first_ + count_) {
+    constexpr uint64_t kBlock = 1024;
+    block_.resize(kBlock * size_);
+    const ssize_t got = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(i * size_));
+    if (got < static_cast<ssize_t>(size_)) throw std::runtime_error("bench data ends before record " + std::to_string(i));
+    first_ = i;
+    count_ = static_cast<uint64_t>(got) / size_;
+  }
+  return block_.data() + (i - first_) * size_;
 }
 
 }  // namespace tmb::bench

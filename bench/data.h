@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "transfer/master_records.h"
 
 namespace tmb::bench {
 
@@ -28,5 +31,28 @@ Grave grave(uint64_t i);
 NameEntry name_entry(uint64_t i, uint64_t graves);
 // A name prefix for positioning, 1 to 4 letters of a surname in any letter case.
 std::string name_prefix(uint64_t i);
+
+// The data both stores load, made once per N before any measurement so that no workload's
+// time includes making it: graves 0 .. graves-1 as master grave records with their memos,
+// name entries 0 .. names-1 as name index records.
+void write_data(const std::string& dir, uint64_t graves, uint64_t names);
+std::string graves_path(const std::string& dir);
+std::string names_path(const std::string& dir);
+
+// Reads the records of one data file in order, a block at a time: its memory stays small.
+class RecordReader {
+ public:
+  RecordReader(const std::string& path, std::size_t record_size);
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+  const uint8_t* at(uint64_t i);  // best in ascending order
+
+ private:
+  int fd_ = -1;
+  std::size_t size_;
+  uint64_t first_ = 0, count_ = 0;
+  std::vector<uint8_t> block_;
+};
 
 }  // namespace tmb::bench

@@ -1,7 +1,7 @@
 // The record manager beside SQLite: six workloads at each N, every measurement in a fresh
 // process of its own (so that its peak memory is its own), ours and SQLite alternating.
 //
-//   tmb_bench [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...]
+//   tmb_bench [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...] [--only ours|sqlite]
 //
 // DIR (default /tmp/tmb-bench) receives the data files of both stores; it is emptied first.
 #include <sys/resource.h>
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/data.h"
 #include "bench/ours.h"
 
 namespace {
@@ -41,10 +42,12 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // In the child: one workload, its figures on one line of the pipe.
-[[noreturn]] void child(int fd, bool ours, int workload, uint64_t n, const std::string& dir) {
+[[noreturn]] void child(int fd, bool ours, int workload, uint64_t n, const std::string& dir,
+                        const std::string& data) {
   std::string line;
   try {
-    Result r = ours ? tmb::bench::ours_workload(workload, n, dir) : tmb::bench::sqlite_workload(workload, n, dir);
+    Result r = ours ? tmb::bench::ours_workload(workload, n, dir, data)
+                    : tmb::bench::sqlite_workload(workload, n, dir, data);
     std::ostringstream s;
     s << r.seconds << ' ' << percentile(r.samples, 0.5) << ' ' << percentile(r.samples, 0.9) << ' '
       << (r.note.empty() ? "-" : r.note) << '\n';
@@ -56,15 +59,19 @@ double percentile(std::vector<double> v, double p) {
   ::_exit(0);
 }
 
-Measurement measure(bool ours, int workload, uint64_t n, const std::string& dir) {
+Measurement measure(bool ours, int workload, uint64_t n, const std::string& dir, const std::string& data) {
   int p[2];
   if (::pipe(p) != 0) throw std::runtime_error("pipe");
   std::fflush(stdout);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    // A program of its own, so that nothing of this process counts in its memory.
     ::close(p[0]);
-    child(p[1], ours, workload, n, dir);
+    const std::string fd = std::to_string(p[1]), w = std::to_string(workload), count = std::to_string(n);
+    ::execl("/proc/self/exe", "tmb_bench", "--child", fd.c_str(), ours ? "ours" : "sqlite", w.c_str(),
+            count.c_str(), dir.c_str(), data.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   ::close(p[1]);
   std::string out;
@@ -102,10 +109,15 @@ std::string ms(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 8 && std::string(argv[1]) == "--child") {
+    child(std::atoi(argv[2]), std::string(argv[3]) == "ours", std::atoi(argv[4]), std::stoull(argv[5]), argv[6],
+          argv[7]);
+  }
   std::string dir = "/tmp/tmb-bench";
   int runs = 3;
   std::vector<uint64_t> sizes = {100000, 1000000};
   std::vector<bool> wanted(7, true);
+  std::string only;  // one store alone, for profiling
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dir" && i + 1 < argc) {
@@ -116,13 +128,15 @@ int main(int argc, char** argv) {
       sizes.clear();
       std::istringstream s(argv[++i]);
       for (std::string v; std::getline(s, v, ',');) sizes.push_back(std::stoull(v));
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (a == "--workloads" && i + 1 < argc) {
       // Later workloads read the files of earlier ones: 4 to 6 need 1 and 2.
       wanted.assign(7, false);
       std::istringstream s(argv[++i]);
       for (std::string v; std::getline(s, v, ',');) wanted.at(std::stoul(v)) = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...] [--only ours|sqlite]\n", argv[0]);
       return 2;
     }
   }
@@ -133,6 +147,8 @@ int main(int argc, char** argv) {
   try {
     std::map<std::pair<uint64_t, int>, Figures> all;
     for (uint64_t n : sizes) {
+      fs::create_directories(dir);
+      tmb::bench::write_data(dir, n + 1000, n);
       for (int run = 0; run < runs; ++run) {
         const std::string ours_dir = dir + "/ours", sqlite_dir = dir + "/sqlite";
         fs::remove_all(ours_dir);
@@ -144,7 +160,8 @@ int main(int argc, char** argv) {
           const bool ours_first = (run + w) % 2 == 0;
           for (int k = 0; k < 2; ++k) {
             const bool ours = (k == 0) == ours_first;
-            Measurement m = measure(ours, w, n, ours ? ours_dir : sqlite_dir);
+            if (!only.empty() && only != (ours ? "ours" : "sqlite")) continue;
+            Measurement m = measure(ours, w, n, ours ? ours_dir : sqlite_dir, dir);
             std::fprintf(stderr, "N=%llu run %d workload %d %-6s %s (p50 %s, p90 %s) peak %ld MiB %s\n",
                          static_cast<unsigned long long>(n), run + 1, w, ours ? "ours" : "sqlite",
                          ms(m.seconds).c_str(), ms(m.p50).c_str(), ms(m.p90).c_str(), m.peak_kib / 1024,
@@ -164,6 +181,7 @@ int main(int argc, char** argv) {
         for (const auto& m : v) x.push_back(what == 0 ? m.seconds : what == 1 ? m.p50 : m.p90);
         return median(x);
       };
+      if (f.ours.empty() || f.sqlite.empty()) continue;
       std::vector<double> peaks;
       for (const auto& m : f.ours) peaks.push_back(static_cast<double>(m.peak_kib));
       const double peak_mib = *std::max_element(peaks.begin(), peaks.end()) / 1024;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 #include "bench/data.h"
@@ -22,22 +23,7 @@ void check(int rc, const char* what) {
   }
 }
 
-void fill(transfer::CemtdataRecord& r, const Grave& g) {
-  r.CEMETERY_NUM = g.cemetery_num;
-  r.ADD_NUM = g.add_num;
-  r.LAST_NAME = g.last_name;
-  r.FIRST_NAME = g.first_name;
-  r.SOUNDEX = g.soundex;
-  r.DAY_OF_BIRTH = g.day_of_birth;
-  r.MON_OF_BIRTH = g.mon_of_birth;
-  r.YR_OF_BIRTH = g.yr_of_birth;
-  r.DAY_OF_DEATH = g.day_of_death;
-  r.MON_OF_DEATH = g.mon_of_death;
-  r.YR_OF_DEATH = g.yr_of_death;
-  r.WAR_VETERAN = g.war_veteran;
-  r.PRINT_PAGE = 0;
-  r.REMARKS = g.remarks;
-}
+void fill(transfer::CemtdataRecord& r, const uint8_t* stored) { std::memcpy(&r, stored, sizeof r); }
 
 struct Graves {
   transfer::CemtdataRecord rec;
@@ -50,15 +36,17 @@ struct Graves {
 
 }  // namespace
 
-Result ours_workload(int workload, uint64_t n, const std::string& dir) {
+Result ours_workload(int workload, uint64_t n, const std::string& dir, const std::string& data) {
   Result r;
+  RecordReader graves(graves_path(data), sizeof(transfer::CemtdataRecord));
+  RecordReader names(names_path(data), sizeof(transfer::RemdexRecord));
   switch (workload) {
     case 1: {
       Graves g(dir);
       const auto t = Clock::now();
       check(CREATE(g.file), "CREATE");
       for (uint64_t i = 0; i < n; ++i) {
-        fill(g.rec, grave(i));
+        fill(g.rec, graves.at(i));
         check(APPEND(g.file), "APPEND");
       }
       check(CLOSE(g.file), "CLOSE");
@@ -82,10 +70,7 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir) {
       const auto t = Clock::now();
       check(CREATE(file), "CREATE");
       for (uint64_t i = 0; i < n; ++i) {
-        const NameEntry e = name_entry(i, n);
-        rec.NAME = e.name;
-        rec.SOUNDEX = e.soundex;
-        rec.REC_NUM = e.rec_num;
+        std::memcpy(&rec, names.at(i), sizeof rec);
         check(ADD(file), "ADD");
       }
       check(CLOSE(file), "CLOSE");
@@ -119,7 +104,7 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir) {
       check(OPEN(g.file), "OPEN");
       const auto all = Clock::now();
       for (uint64_t i = 0; i < 1000; ++i) {
-        fill(g.rec, grave(n + i));
+        fill(g.rec, graves.at(n + i));
         const auto t = Clock::now();
         check(ADD(g.file), "ADD");
         sync_written_files();

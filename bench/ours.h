@@ -14,7 +14,8 @@ struct Result {
   std::string note;               // anything odd, printed beside the figures
 };
 
-Result ours_workload(int workload, uint64_t n, const std::string& dir);
-Result sqlite_workload(int workload, uint64_t n, const std::string& dir);
+// `dir` holds the store's files, `data` the records write_data() made.
+Result ours_workload(int workload, uint64_t n, const std::string& dir, const std::string& data);
+Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const std::string& data);
 
 }  // namespace tmb::bench

@@ -59,24 +59,32 @@ void text(sqlite3_stmt* s, int i, const std::string& v) {
   sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
-void bind_grave(sqlite3_stmt* s, const Grave& g) {
-  sqlite3_bind_int(s, 1, g.cemetery_num);
-  sqlite3_bind_int(s, 2, g.add_num);
-  text(s, 3, g.last_name);
-  text(s, 4, g.first_name);
-  text(s, 5, g.soundex);
-  text(s, 6, g.day_of_birth);
-  text(s, 7, g.mon_of_birth);
-  text(s, 8, g.yr_of_birth);
-  text(s, 9, g.day_of_death);
-  text(s, 10, g.mon_of_death);
-  text(s, 11, g.yr_of_death);
-  text(s, 12, g.war_veteran);
-  sqlite3_bind_int(s, 13, 0);
-  if (g.remarks.empty()) {
+// Fixed text without its trailing blanks; the record outlives the statement's step.
+template <std::size_t N>
+void text(sqlite3_stmt* s, int i, const Text<N>& v) {
+  const std::string_view t = v.trimmed();
+  sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+}
+
+void bind_grave(sqlite3_stmt* s, const uint8_t* stored) {
+  const auto& g = *reinterpret_cast<const transfer::CemtdataRecord*>(stored);
+  sqlite3_bind_int(s, 1, g.CEMETERY_NUM);
+  sqlite3_bind_int(s, 2, g.ADD_NUM);
+  text(s, 3, g.LAST_NAME);
+  text(s, 4, g.FIRST_NAME);
+  text(s, 5, g.SOUNDEX);
+  text(s, 6, g.DAY_OF_BIRTH);
+  text(s, 7, g.MON_OF_BIRTH);
+  text(s, 8, g.YR_OF_BIRTH);
+  text(s, 9, g.DAY_OF_DEATH);
+  text(s, 10, g.MON_OF_DEATH);
+  text(s, 11, g.YR_OF_DEATH);
+  text(s, 12, g.WAR_VETERAN);
+  sqlite3_bind_int(s, 13, g.PRINT_PAGE);
+  if (g.REMARKS.is_blank()) {
     sqlite3_bind_null(s, 14);
   } else {
-    text(s, 14, g.remarks);
+    text(s, 14, g.REMARKS);
   }
 }
 
@@ -91,20 +99,22 @@ void read_rows(sqlite3_stmt* s, const std::string& prefix) {
 
 }  // namespace
 
-Result sqlite_workload(int workload, uint64_t n, const std::string& dir) {
+Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const std::string& data) {
   Result r;
-  const std::string graves = dir + "/graves.db";
+  RecordReader graves(graves_path(data), sizeof(transfer::CemtdataRecord));
+  RecordReader names(names_path(data), sizeof(transfer::RemdexRecord));
+  const std::string db_path = dir + "/graves.db";
   switch (workload) {
     case 1: {
       const auto t = Clock::now();
       {
-        Db db(graves);
+        Db db(db_path);
         db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
         db.exec(kGraveTable);
         db.exec("BEGIN");
         sqlite3_stmt* ins = db.prepare(kGraveInsert);
         for (uint64_t i = 0; i < n; ++i) {
-          bind_grave(ins, grave(i));
+          bind_grave(ins, graves.at(i));
           db.step_done(ins);
         }
         sqlite3_finalize(ins);
@@ -116,7 +126,7 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir) {
     case 2: {
       const auto t = Clock::now();
       {
-        Db db(graves);
+        Db db(db_path);
         db.exec("PRAGMA synchronous=NORMAL");
         db.exec("BEGIN");
         db.exec("CREATE INDEX g_name ON graves(last_name COLLATE NOCASE, first_name COLLATE NOCASE,"
@@ -140,10 +150,10 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir) {
         db.exec("BEGIN");
         sqlite3_stmt* ins = db.prepare("INSERT INTO names VALUES(?,?,?)");
         for (uint64_t i = 0; i < n; ++i) {
-          const NameEntry e = name_entry(i, n);
-          text(ins, 1, e.name);
-          text(ins, 2, e.soundex);
-          sqlite3_bind_int(ins, 3, e.rec_num);
+          const auto& e = *reinterpret_cast<const transfer::RemdexRecord*>(names.at(i));
+          text(ins, 1, e.NAME);
+          text(ins, 2, e.SOUNDEX);
+          sqlite3_bind_int(ins, 3, e.REC_NUM);
           db.step_done(ins);
         }
         sqlite3_finalize(ins);
@@ -153,7 +163,7 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir) {
       break;
     }
     case 4: {
-      Db db(graves);
+      Db db(db_path);
       const std::string order = "last_name COLLATE NOCASE, first_name COLLATE NOCASE, yr_of_death COLLATE NOCASE";
       sqlite3_stmt* next = db.prepare("SELECT * FROM graves WHERE last_name >= ?1 COLLATE NOCASE ORDER BY " +
                                       order + " LIMIT 18");
@@ -174,12 +184,12 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir) {
       break;
     }
     case 5: {
-      Db db(graves);
+      Db db(db_path);
       db.exec("PRAGMA synchronous=FULL");
       sqlite3_stmt* ins = db.prepare(kGraveInsert);
       const auto all = Clock::now();
       for (uint64_t i = 0; i < 1000; ++i) {
-        const Grave g = grave(n + i);
+        const uint8_t* g = graves.at(n + i);
         const auto t = Clock::now();
         bind_grave(ins, g);
         db.step_done(ins);
@@ -191,7 +201,7 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir) {
     }
     case 6: {
       const auto t = Clock::now();
-      Db db(graves);
+      Db db(db_path);
       sqlite3_stmt* s = db.prepare("SELECT * FROM graves ORDER BY rowid LIMIT 1");
       if (sqlite3_step(s) != SQLITE_ROW || sqlite3_column_int(s, 1) != 1) r.note = "first row not read";
       for (int c = 0; c < sqlite3_column_count(s); ++c) (void)sqlite3_column_text(s, c);
