@@ -85,14 +85,12 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
       for (uint64_t i = 0; i < 1000; ++i) {
         const std::string prefix = name_prefix(i);
         const auto t = Clock::now();
-        clear_variable(g.file);
-        g.rec.LAST_NAME = prefix;
-        SET(key, key);
-        for (int k = 0; k < 18 && NEXT(g.file) == kOk; ++k) {}
-        clear_variable(g.file);
-        g.rec.LAST_NAME = prefix;
-        SET(key, key);
-        for (int k = 0; k < 18 && PREVIOUS(g.file) == kOk; ++k) {}
+        for (int (*step)(File&) : {NEXT, PREVIOUS}) {
+          clear_variable(g.file);
+          g.rec.LAST_NAME = prefix;
+          SET(key, key);
+          for (int k = 0; k < 18 && step(g.file) == kOk; ++k) {}
+        }
         r.samples.push_back(since(t));
       }
       r.seconds = since(all);
