@@ -196,6 +196,14 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%d runs each, medians; ours and SQLite alternating; every measurement in a fresh process.\n",
                 runs);
+    // The rebuild of a million graves' keys must fit a small machine: its process alone.
+    for (const auto& [key, f] : all) {
+      if (key.second != 2 || key.first < 1000000 || f.ours.empty()) continue;
+      long peak = 0;
+      for (const auto& m : f.ours) peak = std::max(peak, m.peak_kib);
+      std::printf("BUILD of %llu graves alone in a fresh process: peak %ld MiB (goal <= 128 MiB: %s)\n",
+                  static_cast<unsigned long long>(key.first), peak / 1024, peak <= 128 * 1024 ? "met" : "MISSED");
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tmb_bench: %s\n", e.what());
     return 1;
