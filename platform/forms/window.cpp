@@ -284,7 +284,8 @@ void Window::complete_without_key(int n) {
 int Window::read_field_key() {
   for (;;) {
     const int k = rt_.read_key();
-    if (is_help_key(k) && !rt_.alerted(k)) {
+    // A screen without a help id has no topic to show: F1 is then a key like any other.
+    if (is_help_key(k) && !rt_.alerted(k) && !decl_.help_id().empty()) {
       rt_.show_help(decl_.help_id());
       continue;
     }
