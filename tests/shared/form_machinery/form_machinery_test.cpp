@@ -121,6 +121,12 @@ class Bench {
       }
       if (note_) MESSAGE = "NOTED";
       if (renumber_) rec_.NUM = counter_ + 1;
+      if (pick_ && forms::key_code() == keys::kNone) {
+        // A pick list of its own, as a check may open during a pass; taken once.
+        pick_ = false;
+        auto list = forms::open_screen(forms::Screen(3, 10).pause(2, 2, "PICK"));
+        forms::accept_screen_fields();
+      }
     }
     if (field == 3 && rec_.NAME.is_blank()) {
       forms::sound_tone();
@@ -176,6 +182,7 @@ class Bench {
   std::vector<std::string> shown_;
   bool note_ = false;
   bool renumber_ = false;
+  bool pick_ = false;
   int32_t counter_ = 0;
   int writes_ = 0;
   int cleared_ = 0;
@@ -315,6 +322,33 @@ TEST(FormMachinery, TheMessageIsNotRedrawnWhileAPassMovesForward) {
   const std::vector<std::string> expected = {"CALLER", "Record will be Changed", "NOTED",
                                              "Record will be Changed", "Record will be Changed"};
   EXPECT_EQ(b.shown_, expected);
+}
+
+TEST(FormMachinery, AWindowOpenedByACheckInThePassHoldsItAndOneMoreFullPassRunsBeforeTheWrite) {
+  Bench b;
+  b.pick_ = true;
+  b.rec_ = Thing{};
+  // The list's closing key is the only key after the name's Enter.
+  b.term_.type("a").press("Enter").type("one").press({"Enter", "PgDn"});
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+  EXPECT_EQ(b.ACTION, 0);
+  // Field 3 completes in the pass with the list's key standing as the key code.
+  EXPECT_EQ(runs_text(b.runs_), "2k 3k 2p 3k 2p 3p ");
+  ASSERT_TRUE(b.find("A"));
+  EXPECT_EQ(b.rec_.NAME, "ONE");
+}
+
+TEST(FormMachinery, EachCallStartsWithoutAPassEvenAfterAWriteLeftItStarted) {
+  Bench b;
+  b.rec_ = Thing{};
+  b.term_.type("a").press("Enter").type("one").press("Enter");
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+  b.runs_.clear();
+  b.rec_ = Thing{};
+  b.term_.type("b").press("Enter").type("two").press("Enter");
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+  EXPECT_EQ(runs_text(b.runs_), "2k 3k 2p 3p ") << "the first arrival at the end field starts a pass";
+  EXPECT_EQ(b.file_->record_count(), 2u);
 }
 
 // ---- the delete confirmation ----
