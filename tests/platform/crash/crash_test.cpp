@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <optional>
@@ -34,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kKills = 220;
+constexpr int kKills = 300;
 
 struct Item {
   Text<10> NAME;
@@ -223,6 +224,11 @@ Row random_row(std::mt19937& rng) {
 
 // ---- the parent ----
 
+std::size_t log_lines(const std::string& path) {
+  std::ifstream in(path);
+  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
 class CrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -376,14 +382,25 @@ TEST_F(CrashTest, KilledWriterLosesAtMostTheOperationInProgress) {
     const std::string where = "kill " + std::to_string(kill);
     const std::string log_path = (dir_ / ("log-" + std::to_string(kill))).string();
     const uint32_t seed = static_cast<uint32_t>(rng());
-    const auto delay = std::chrono::microseconds(rng() % 60000);
+    // The kill follows a random number of logged lines (none: during the writer's OPEN and
+    // its repairs), then a random pause, so that it meets the writer at work however fast
+    // the machine is.
+    const std::size_t lines = rng() % 3 == 0 ? 0 : rng() % 40;
+    const auto delay = std::chrono::microseconds(rng() % 3000);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0) << "fork: " << std::strerror(errno);
     if (child == 0) child_main(name_, log_path, seed);
-    std::this_thread::sleep_for(delay);
-    ::kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    bool ended = false;
+    while (!ended && log_lines(log_path) < lines) {
+      ended = ::waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!ended) {
+      std::this_thread::sleep_for(delay);
+      ::kill(child, SIGKILL);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
     if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
       std::ifstream in(log_path);
       std::string last, line;
@@ -413,7 +430,7 @@ TEST_F(CrashTest, KilledWriterLosesAtMostTheOperationInProgress) {
   std::printf("%d kills, %zu operations returned, %d in progress when killed\n", kKills, returned, in_progress);
   // The kills must have met the writer at work, not only before it began.
   EXPECT_GT(returned, static_cast<std::size_t>(kKills) * 3) << "operations that returned";
-  EXPECT_GT(in_progress, kKills / 2) << "kills during an operation";
+  EXPECT_GT(in_progress, kKills / 3) << "kills during an operation";
 }
 
 }  // namespace
