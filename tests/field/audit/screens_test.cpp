@@ -1,5 +1,6 @@
 // The cemetery forms' screens as declared (texts, fields, box, colours) and the keys of the
 // disk-change window, on the scripted terminal.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,6 +130,38 @@ TEST_F(Screens, EveryKeyButCtrlEnterBeepsInTheDiskChangeWindow) {
       window_stays = window_stays || row_of(t.shots()[1], r).find("PRESS CTRL + ENTER WHEN READY") != std::string::npos;
     EXPECT_TRUE(window_stays) << c.key;
   }
+}
+
+// Keeps row 25, text and first cell's attribute, at every present.
+class RowTerminal : public RecordingTerminal {
+ public:
+  void present(const screen::Grid& grid, const screen::Cursor& cursor) override {
+    ScriptedTerminal::present(grid, cursor);
+    rows_.push_back({row_text(screen::kRows), attribute_at(screen::kRows, 30)});
+  }
+  std::vector<std::pair<std::string, uint8_t>> rows_;
+};
+
+TEST_F(Screens, TheKeyRebuildShowsItsLineInGreyOnBlackAndLeavesRowTwentyFiveBlankInGreyOnBlue) {
+  RowTerminal t;
+  forms::Session s(t);
+  std::filesystem::remove(tree.path("start/FIELDATA.K01"));
+  t.press("C-Enter");
+  ASSERT_EQ(run_on(t, [&] { program.CHANGE_DISK(); }), End::kReturned) << t.keys_read();
+  const std::string line = "REBUILDING KEY FILES FOR FIELDATA";
+  const std::string centred = std::string((80 - line.size() + 1) / 2, ' ') + line;
+  bool seen = false;
+  for (const auto& [text, attr] : t.rows_)
+    if (trim_right(text) == centred) {
+      seen = true;
+      EXPECT_EQ(attr, attribute(screen::kLightGrey, screen::kBlack)) << "the rebuild line's colours";
+    }
+  EXPECT_TRUE(seen) << "no rebuild line";
+  ASSERT_FALSE(t.rows_.empty());
+  EXPECT_EQ(t.rows_.back().first, std::string(80, ' '));
+  EXPECT_EQ(t.rows_.back().second, attribute(screen::kLightGrey, screen::kBlue));
+  EXPECT_TRUE(program.FIELDATA.is_open());
+  forms::set_colours();
 }
 
 }  // namespace
