@@ -321,6 +321,9 @@ void Window::accept() {
       const bool refuses_blank = d.kind == FieldKind::kEntry && (d.options & REQUIRED) &&
                                  blank(shown_[static_cast<std::size_t>(n)]);
       if (!refuses_blank) {
+        // A pass completes the field as a confirming key would, so input has been in it: Up
+        // or Esc in a later field where the pass stopped comes back here.
+        entered_[static_cast<std::size_t>(n)] = true;
         rt_.note_place(field_rect(n));
         complete_without_key(n);
         finish(n);

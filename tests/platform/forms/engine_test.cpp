@@ -190,6 +190,18 @@ TEST_F(Engine, FieldsJumpedOverDoNotCountAsEntered) {
   EXPECT_EQ(form.log, " 1:None 2:Enter 2:Enter") << "Esc in field 4 must skip field 3: " << how;
 }
 
+TEST_F(Engine, FieldsAPassWentThroughCountAsEntered) {
+  form.check = [](Form& f, int n) {
+    if (n == 4 && f.c.is_blank()) select_field(4);
+  };
+  // Ctrl-Enter in field 2; the pass stops at the blank field 4; Esc there goes back to field
+  // 3, which the pass completed, not to field 2 where the keys were typed.
+  term.press({"C-Enter", "Esc"}).type("k").press({"Enter"});
+  const std::string how = run_form();
+  EXPECT_EQ(form.log, " 1:None 2:C-Enter 2:None 3:None 4:None 3:Enter") << how;
+  EXPECT_EQ(form.b, "k") << how;
+}
+
 TEST_F(Engine, PlaceholdersCompleteOnArrivalAndAreNeverMovedBackTo) {
   Text<3> x, y;
   std::string log;
