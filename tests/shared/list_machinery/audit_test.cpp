@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ChangeOnAShortList,
     ::testing::Values(ShortChange{"kept in place", {"Down", "Enter"}, "C02", {"C01", "C02", "C03"}, 2},
                       ShortChange{"moved to the end", {"Enter"}, "C99", {"C02", "C03", "C99"}, 3},
-                      ShortChange{"moved to the start", {"Down", "Down", "Enter"}, "A", {"A", "C01", "C02"}, 1}),
+                      ShortChange{"moved to the start", {"Down", "Down", "Enter"}, "A", {"A", "C01", "C02"}, 1},
+                      ShortChange{"blanked out of the key", {"Down", "Enter"}, "", {"C01", "C03"}, 2}),
     [](const ::testing::TestParamInfo<ShortChange>& i) { return test_name(i.param.name); });
 
 TEST_F(AuditList, ChangeThatMovesTheRecordBeforeThePageBuildsThePageThere) {
@@ -94,6 +95,18 @@ TEST_F(AuditList, ChangeThatMovesTheRecordBeforeThePageBuildsThePageThere) {
   ASSERT_EQ(form_ids, std::vector<std::string>{"C11"});
   EXPECT_EQ(shown(page(last())), shown({"A", "C01", "C02", "C03", "C04", "C05", "C06", "C07"}));
   EXPECT_EQ(bar_row(last()), 1);
+}
+
+// A blank identifier takes the record out of the key: the page is built at the blank value,
+// that is from the start, and the bar keeps its row.
+TEST_F(AuditList, ChangeToABlankIdentifierShowsTheFirstPage) {
+  add_numbered(20);
+  change_to("");
+  ASSERT_FALSE(run({"PgDn", "Down", "Down", "Enter"}));
+  ASSERT_EQ(form_ids, std::vector<std::string>{"C11"});
+  EXPECT_EQ(shown(page(last())), shown(ids(1, 8)));
+  EXPECT_EQ(bar_row(last()), 3);
+  EXPECT_EQ(LOC_DAT.record_count(), 20u) << "the record is kept";
 }
 
 TEST_F(AuditList, EmptyFileInPickModeAddsThenPicksTheNewRecord) {
