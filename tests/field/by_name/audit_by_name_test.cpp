@@ -96,5 +96,23 @@ TEST_F(AuditByName, DownBeyondThePageClearsTheText) {
   EXPECT_EQ(bar(), last_name(1 + kPage));
 }
 
+// Deleting every grave leaves an empty page, which opens the add form at once; leaving it
+// closes the list with ACTION as the menu left it.
+TEST_F(AuditByName, LastGraveDeletedOpensTheAddForm) {
+  records::SET(program.CEMT_KEY);
+  while (records::NEXT(program.FIELDATA) == 0) {
+    if (program.FLD.LAST_NAME.str() != "AARLOW") records::DELETE(program.FIELDATA);
+  }
+  term.press({"A", "Del", "Enter"});  // the only grave deleted
+  term.press("Esc");                  // the add form left
+  program.ACTION = 0;
+  ASSERT_EQ(list(), End::kReturned) << keys();
+  EXPECT_EQ(program.ACTION, 0);
+  EXPECT_EQ(term.keys_left(), 0u);
+  EXPECT_TRUE(graves().empty()) << all_graves();
+  EXPECT_TRUE(find_window(last_shot(), "UPDATE GRAVES DATA", 29).found()) << "the add form was open";
+  EXPECT_EQ(counter("12"), 100);
+}
+
 }  // namespace
 }  // namespace tmb::field
