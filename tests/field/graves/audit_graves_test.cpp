@@ -243,6 +243,56 @@ TEST_F(AuditGraves, UpdatePickIsFoundAgainByThePass) {
   EXPECT_EQ(counter("7"), 1);
 }
 
+// The cemetery list opened by the pass that Ctrl-Enter starts: the pick goes into field 2, the
+// pass goes on, the full pass before the write finds the picked cemetery directly, and the
+// grave is added without another key.
+TEST_F(AuditGraves, ListOpenedDuringAPassThenTheGraveIsAdded) {
+  add_cemetery("20", "TWENTY", 7);
+  term.type("20").press("Enter").type("JOHN").press("Enter").type("SMITH").press("Enter");
+  term.press({"Up", "Up", "Up", "Del", "Del"}).type("99").press("C-Enter");  // "99" finds nothing
+  term.press("Enter");  // the list stands on 20: picked
+  int openings = 0;
+  bool shown = false;
+  term.on_read = [&] {
+    const bool now = find_window(term.grid(), kListTitle, 13).found();
+    openings += now && !shown;
+    shown = now;
+  };
+  ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
+  term.on_read = {};
+  EXPECT_EQ(openings, 1) << keys();
+  const auto stored = graves();
+  ASSERT_EQ(stored.size(), 1u) << all_graves();
+  EXPECT_EQ(stored[0].show(),
+            (StoredGrave{"20  ", 8, "SMITH", "JOHN", "S5300", std::string(9, ' '), std::string(9, ' '), "", 0, ""}
+                 .show()));
+  EXPECT_EQ(counter("20"), 8);
+  const auto& g = last_shot();
+  const Origin o = find_window(g, kEntrTitle, 30);
+  EXPECT_EQ(at(g, o, 6, 21, 4), "20  ");
+  EXPECT_EQ(at(g, o, 7, 21, 4), "    ") << "cleared for the next grave";
+  EXPECT_EQ(program.ACTION, 5);
+}
+
+// The confirm field of a delete: Ctrl-Enter confirms like Enter, Ctrl-Esc leaves like Esc.
+TEST_F(AuditGraves, DeleteConfirmedOrLeftWithTheControlKeys) {
+  struct Case {
+    const char* key;
+    int action;
+    std::size_t left;
+  };
+  const Case cases[] = {{"C-Esc", 3, 1}, {"C-Enter", 0, 0}};
+  add_cemetery("12", "ST MARY", 1);
+  const int32_t rec = add_grave("12", 1, "SMITH", "JOHN", "WIFE *MARY*");
+  for (const auto& c : cases) {
+    term.press(c.key);
+    ASSERT_EQ(upd(rec, 3), End::kReturned) << c.key << "; " << keys();
+    EXPECT_EQ(program.ACTION, c.action) << c.key;
+    EXPECT_EQ(graves().size(), c.left) << c.key << ": " << all_graves();
+  }
+  EXPECT_EQ(counter("12"), 1) << "no counter goes back";
+}
+
 // Numbers 1 and 2 of the cemetery are held by graves left behind: the update form tries each in
 // turn and writes the grave under 3, whether it adds or moves it.
 TEST_F(AuditGraves, UpdateRetriesPastEveryTakenNumber) {
