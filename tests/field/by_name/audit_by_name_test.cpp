@@ -96,6 +96,20 @@ TEST_F(AuditByName, DownBeyondThePageClearsTheText) {
   EXPECT_EQ(bar(), last_name(1 + kPage));
 }
 
+// Ctrl-Enter on a row opens the change form on that grave, as Enter does, and clears the text.
+TEST_F(AuditByName, CtrlEnterOpensTheChangeForm) {
+  term.slow = true;
+  term.press({"D", "C-Enter"});
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  const auto& g = last_shot();
+  const Origin o = find_window(g, "UPDATE GRAVES DATA", 29);
+  ASSERT_TRUE(o.found()) << keys();
+  EXPECT_EQ(at(g, o, 4, 5, 30), centred30("Record will be Changed"));
+  EXPECT_EQ(at(g, o, 8, 21, 6), "DARLOW");
+  EXPECT_EQ(program.ACTION, 2);
+  EXPECT_EQ(program.sel_by_name_.TYPED_LENGTH, 0);
+}
+
 // Deleting every grave leaves an empty page, which opens the add form at once; leaving it
 // closes the list with ACTION as the menu left it.
 TEST_F(AuditByName, LastGraveDeletedOpensTheAddForm) {
