@@ -308,7 +308,6 @@ int File::sync() {
     if (first.ok() && !o.ok()) first = std::move(o);
   };
   note(files_->data->sync());
-  for (auto& k : files_->keys) note(from_key(k->sync()));
   if (files_->memo) {
     note(files_->memo->sync());
     if (first.ok()) files_->memo->reclaim();
@@ -690,10 +689,6 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     }
     if (!failure.ok()) failed_key = k;
   }
-  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
-    if (changed[k]) failure = from_key(f.keys[k]->flush());
-    if (!failure.ok()) failed_key = k;
-  }
   if (!failure.ok()) {
     bool undone = at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, previous.data()).ok();
     // A key that failed half way is no longer whole; it and any that cannot take its undo
@@ -770,10 +765,6 @@ int File::erase() {
     KeyStatus s = f.keys[k]->erase(old[k], recno);
     if (s.ok()) erased[k] = true;
     else if (s.code != KeyError::kNotFound) failure = from_key(s);
-    if (!failure.ok()) failed_key = k;
-  }
-  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
-    failure = from_key(f.keys[k]->flush());
     if (!failure.ok()) failed_key = k;
   }
   if (!failure.ok()) {

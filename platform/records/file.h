@@ -13,9 +13,12 @@
 // puts the position at its entry; DELETE leaves it where the deleted entry stood. SKIP moves
 // the position over entries without reading them and without changing the current record.
 //
-// Writes. Every operation's writes reach the operating system before it returns; what was
-// written becomes durable at sync_written_files(), CLOSE and BUILD. A failed write leaves the
-// files as they were. A file opened read-only on disk (no write permission bit) is not
+// Writes. Every operation's writes to the data and memo files reach the operating system
+// before it returns; they become durable at sync_written_files(), CLOSE and BUILD. Key pages
+// stay in the key file's cache until they leave it or the file closes or is rebuilt: a key is
+// derived data, and an OPEN after an unclean end rebuilds every key from the data file, so
+// neither a killed process nor a power cut can leave a key disagreeing with the records. A
+// failed write leaves the files as they were. A file opened read-only on disk (no write permission bit) is not
 // opened: OPEN reports kFileOpenedReadOnly and the file stays closed.
 #pragma once
 

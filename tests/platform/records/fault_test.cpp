@@ -250,9 +250,13 @@ TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
   };
   for (const auto& c : cases) {
     sync_written_files();
+    for (std::size_t k = 0; k < 3; ++k) ASSERT_TRUE(file.key_file(k)->sync().ok());
     ASSERT_EQ(GET(file, 5), 0);
     c.apply(rec);
     ASSERT_EQ(PUT(file), 0) << c.change << ": " << error_detail();
+    // Key pages reach the disk when they leave the cache or the file closes: bring them out
+    // now to see which keys the rewrite changed.
+    for (std::size_t k = 0; k < 3; ++k) ASSERT_TRUE(file.key_file(k)->flush().ok());
     EXPECT_EQ(watch.unsynced_writes("PEOPLE.K01") > 0, c.k01 > 0) << c.change;
     EXPECT_EQ(watch.unsynced_writes("PEOPLE.K02") > 0, c.k02 > 0) << c.change;
     EXPECT_EQ(watch.unsynced_writes("PEOPLE.K03") > 0, c.k03 > 0) << c.change;
