@@ -61,7 +61,7 @@ struct KeyFileLayout {
 
 struct KeyFileOptions {
   uint32_t page_size = 4096;              // at create; a power of two, 256..65536
-  std::size_t cache_bytes = 4u << 20;     // pages kept in memory
+  std::size_t cache_bytes = 32u << 20;    // pages kept in memory
   std::size_t build_budget = 16u << 20;   // memory of one Builder for sorting
 };
 
