@@ -259,6 +259,11 @@ class CrashTest : public ::testing::Test {
       if ((e.op == Op::kBuild || e.op == Op::kReopen) && e.rc != kOk && e.rc != kDuplicateKey) {
         ADD_FAILURE() << where << ": " << op_name(e.op) << " returned " << e.rc;
       }
+      if (e.op == Op::kBuild && (e.rc == kOk || e.rc == kDuplicateKey)) {
+        unkeyed_.clear();
+        note_duplicates(model_);
+        continue;
+      }
       if (e.rc != kOk) continue;
       switch (e.op) {
         case Op::kAdd:
@@ -275,7 +280,6 @@ class CrashTest : public ::testing::Test {
           model_.erase(e.recno);
           unkeyed_.erase(e.recno);
           break;
-        case Op::kBuild: unkeyed_.clear(); break;
         default: break;
       }
     }
@@ -309,6 +313,20 @@ class CrashTest : public ::testing::Test {
       if (disk.count(recno)) continue;
       if (pending && pending->op == Op::kDelete && pending->recno == recno) continue;
       ADD_FAILURE() << where << ": record " << recno << " " << show(row) << " is missing";
+    }
+  }
+
+  // Appends can give two records one value of a unique key. A rebuild keys the first and lists
+  // the others as duplicates, which stay without an entry until the next BUILD, even after the
+  // first has taken another value.
+  void note_duplicates(const std::map<int32_t, Row>& rows) {
+    for (std::size_t k = 0; k < item_decl().keys.size(); ++k) {
+      if (item_decl().keys[k].duplicates) continue;
+      std::set<std::string> seen;
+      for (const auto& [recno, row] : rows) {
+        std::string v;
+        if (key_value(row, k, &v) && !seen.insert(v).second) unkeyed_.insert(recno);
+      }
     }
   }
 
@@ -421,6 +439,8 @@ TEST_F(CrashTest, KilledWriterLosesAtMostTheOperationInProgress) {
     EXPECT_EQ(error_code(), kNoMoreRecords) << where << ": " << error_detail();
     EXPECT_EQ(disk.size(), file.record_count()) << where;
     check_records(disk, pending, where);
+    // The open rebuilt the keys if the writer left the file unclosed.
+    note_duplicates(disk);
     check_keys(file, item, disk, where);
     ASSERT_EQ(CLOSE(file), kOk) << where << ": " << error_detail();
     if (::testing::Test::HasFailure()) break;
