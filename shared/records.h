@@ -78,34 +78,26 @@ struct LocDatRecord {
 const records::FileDecl& fieldata_decl();
 const records::FileDecl& loc_dat_decl();
 
-#define TMB_FIELD_AT(Record, table, field, index)                                      \
-  static_assert(offsetof(Record, field) == table[index].offset &&                      \
-                    sizeof(Record::field) == table[index].length &&                    \
-                    table[index].name == #field,                                       \
-                "the struct and the declaration of " #field " disagree")
-
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, CEMETERY_NUM, fld::CEMETERY_NUM);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, ADD_NUM, fld::ADD_NUM);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, LAST_NAME, fld::LAST_NAME);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, FIRST_NAME, fld::FIRST_NAME);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, SOUNDEX, fld::SOUNDEX);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, DAY_OF_BIRTH, fld::DAY_OF_BIRTH);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, MON_OF_BIRTH, fld::MON_OF_BIRTH);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, YR_OF_BIRTH, fld::YR_OF_BIRTH);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, DAY_OF_DEATH, fld::DAY_OF_DEATH);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, MON_OF_DEATH, fld::MON_OF_DEATH);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, YR_OF_DEATH, fld::YR_OF_DEATH);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, WAR_VETERAN, fld::WAR_VETERAN);
-TMB_FIELD_AT(FieldataRecord, kFieldataFields, TRANSFERED, fld::TRANSFERED);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, CEMETERY_NUM, fld::CEMETERY_NUM);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, ADD_NUM, fld::ADD_NUM);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, LAST_NAME, fld::LAST_NAME);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, FIRST_NAME, fld::FIRST_NAME);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, SOUNDEX, fld::SOUNDEX);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, DAY_OF_BIRTH, fld::DAY_OF_BIRTH);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, MON_OF_BIRTH, fld::MON_OF_BIRTH);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, YR_OF_BIRTH, fld::YR_OF_BIRTH);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, DAY_OF_DEATH, fld::DAY_OF_DEATH);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, MON_OF_DEATH, fld::MON_OF_DEATH);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, YR_OF_DEATH, fld::YR_OF_DEATH);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, WAR_VETERAN, fld::WAR_VETERAN);
+TMB_RECORD_FIELD(FieldataRecord, kFieldataFields, TRANSFERED, fld::TRANSFERED);
 static_assert(offsetof(FieldataRecord, REMARKS) == kFieldataRecordLength);
 static_assert(sizeof(FieldataRecord) == kFieldataRecordLength + 5 * 70);
 
-TMB_FIELD_AT(LocDatRecord, kLocDatFields, CEMT_NAME, ldt::CEMT_NAME);
-TMB_FIELD_AT(LocDatRecord, kLocDatFields, CEMT_ID_NUM, ldt::CEMT_ID_NUM);
-TMB_FIELD_AT(LocDatRecord, kLocDatFields, LAST_ADD, ldt::LAST_ADD);
+TMB_RECORD_FIELD(LocDatRecord, kLocDatFields, CEMT_NAME, ldt::CEMT_NAME);
+TMB_RECORD_FIELD(LocDatRecord, kLocDatFields, CEMT_ID_NUM, ldt::CEMT_ID_NUM);
+TMB_RECORD_FIELD(LocDatRecord, kLocDatFields, LAST_ADD, ldt::LAST_ADD);
 static_assert(offsetof(LocDatRecord, LOCATION_DAT) == kLocDatRecordLength);
 static_assert(sizeof(LocDatRecord) == kLocDatRecordLength + 10 * 70);
-
-#undef TMB_FIELD_AT
 
 }  // namespace tmb::shared

@@ -124,45 +124,37 @@ const records::FileDecl& cemtdata_decl();
 const records::FileDecl& cem_loc_decl();
 const records::FileDecl& remdex_decl();
 
-#define TMB_FIELD_AT(Record, table, field, index)                                      \
-  static_assert(offsetof(Record, field) == table[index].offset &&                      \
-                    sizeof(Record::field) == table[index].length &&                    \
-                    table[index].name == #field,                                       \
-                "the struct and the declaration of " #field " disagree")
-
-TMB_FIELD_AT(TmbproRecord, kTmbproFields, D_NAME, pro::D_NAME);
-TMB_FIELD_AT(TmbproRecord, kTmbproFields, L_NAME, pro::L_NAME);
-TMB_FIELD_AT(TmbproRecord, kTmbproFields, R_NAME, pro::R_NAME);
-TMB_FIELD_AT(TmbproRecord, kTmbproFields, DESC, pro::DESC);
+TMB_RECORD_FIELD(TmbproRecord, kTmbproFields, D_NAME, pro::D_NAME);
+TMB_RECORD_FIELD(TmbproRecord, kTmbproFields, L_NAME, pro::L_NAME);
+TMB_RECORD_FIELD(TmbproRecord, kTmbproFields, R_NAME, pro::R_NAME);
+TMB_RECORD_FIELD(TmbproRecord, kTmbproFields, DESC, pro::DESC);
 static_assert(sizeof(TmbproRecord) == kTmbproRecordLength);
 
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, CEMETERY_NUM, cmt::CEMETERY_NUM);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, ADD_NUM, cmt::ADD_NUM);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, LAST_NAME, cmt::LAST_NAME);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, FIRST_NAME, cmt::FIRST_NAME);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, SOUNDEX, cmt::SOUNDEX);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, DAY_OF_BIRTH, cmt::DAY_OF_BIRTH);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, MON_OF_BIRTH, cmt::MON_OF_BIRTH);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, YR_OF_BIRTH, cmt::YR_OF_BIRTH);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, DAY_OF_DEATH, cmt::DAY_OF_DEATH);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, MON_OF_DEATH, cmt::MON_OF_DEATH);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, YR_OF_DEATH, cmt::YR_OF_DEATH);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, WAR_VETERAN, cmt::WAR_VETERAN);
-TMB_FIELD_AT(CemtdataRecord, kCemtdataFields, PRINT_PAGE, cmt::PRINT_PAGE);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, CEMETERY_NUM, cmt::CEMETERY_NUM);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, ADD_NUM, cmt::ADD_NUM);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, LAST_NAME, cmt::LAST_NAME);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, FIRST_NAME, cmt::FIRST_NAME);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, SOUNDEX, cmt::SOUNDEX);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, DAY_OF_BIRTH, cmt::DAY_OF_BIRTH);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, MON_OF_BIRTH, cmt::MON_OF_BIRTH);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, YR_OF_BIRTH, cmt::YR_OF_BIRTH);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, DAY_OF_DEATH, cmt::DAY_OF_DEATH);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, MON_OF_DEATH, cmt::MON_OF_DEATH);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, YR_OF_DEATH, cmt::YR_OF_DEATH);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, WAR_VETERAN, cmt::WAR_VETERAN);
+TMB_RECORD_FIELD(CemtdataRecord, kCemtdataFields, PRINT_PAGE, cmt::PRINT_PAGE);
 static_assert(offsetof(CemtdataRecord, REMARKS) == kCemtdataRecordLength);
 static_assert(sizeof(CemtdataRecord) == kCemtdataRecordLength + 5 * 70);
 
-TMB_FIELD_AT(CemLocRecord, kCemLocFields, CEMT_NAME, clc::CEMT_NAME);
-TMB_FIELD_AT(CemLocRecord, kCemLocFields, CEMT_ID_NUM, clc::CEMT_ID_NUM);
-TMB_FIELD_AT(CemLocRecord, kCemLocFields, LAST_ADD, clc::LAST_ADD);
+TMB_RECORD_FIELD(CemLocRecord, kCemLocFields, CEMT_NAME, clc::CEMT_NAME);
+TMB_RECORD_FIELD(CemLocRecord, kCemLocFields, CEMT_ID_NUM, clc::CEMT_ID_NUM);
+TMB_RECORD_FIELD(CemLocRecord, kCemLocFields, LAST_ADD, clc::LAST_ADD);
 static_assert(offsetof(CemLocRecord, LOCATION_DAT) == kCemLocRecordLength);
 static_assert(sizeof(CemLocRecord) == kCemLocRecordLength + 10 * 70);
 
-TMB_FIELD_AT(RemdexRecord, kRemdexFields, NAME, rmx::NAME);
-TMB_FIELD_AT(RemdexRecord, kRemdexFields, SOUNDEX, rmx::SOUNDEX);
-TMB_FIELD_AT(RemdexRecord, kRemdexFields, REC_NUM, rmx::REC_NUM);
+TMB_RECORD_FIELD(RemdexRecord, kRemdexFields, NAME, rmx::NAME);
+TMB_RECORD_FIELD(RemdexRecord, kRemdexFields, SOUNDEX, rmx::SOUNDEX);
+TMB_RECORD_FIELD(RemdexRecord, kRemdexFields, REC_NUM, rmx::REC_NUM);
 static_assert(sizeof(RemdexRecord) == kRemdexRecordLength);
-
-#undef TMB_FIELD_AT
 
 }  // namespace tmb::transfer

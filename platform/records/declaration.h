@@ -54,3 +54,11 @@ struct FileDecl {
 };
 
 }  // namespace tmb::records
+
+// Checks at compile time that the member `field` of a record struct lies where entry `index`
+// of the declaration's field table puts it, with its length and name.
+#define TMB_RECORD_FIELD(Record, table, field, index)                                  \
+  static_assert(offsetof(Record, field) == table[index].offset &&                      \
+                    sizeof(Record::field) == table[index].length &&                    \
+                    table[index].name == #field,                                       \
+                "the struct and the declaration of " #field " disagree")
