@@ -133,20 +133,24 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
 }
 
 Outcome MemoFile::read(uint32_t block, uint32_t recno, std::span<uint8_t> out) {
-  const std::string where = path_ + ": memo of record " + std::to_string(recno);
-  if (block < kHeaderBlocks || block >= end_block_) return {kFileDamaged, where + " out of the file"};
-  std::vector<uint8_t> buf(kHeadSize + out.size());
+  auto damage = [&](const char* what) {
+    return Outcome{kFileDamaged, path_ + ": memo of record " + std::to_string(recno) + what};
+  };
+  if (block < kHeaderBlocks || block >= end_block_) return damage(" out of the file");
+  // The head first, then only the text it names: most memos are far shorter than their room.
+  uint8_t head[kHeadSize];
   std::size_t got = 0;
-  TMB_TRY(from_storage(file_->read(offset_of(block), buf, &got)));
-  if (got < kHeadSize) return {kFileDamaged, where + " cut short"};
-  const uint16_t length = get_u16(buf.data() + 8);
-  if (buf[0] != kLiveMemo || get_u32(buf.data() + 4) != recno || length > out.size() ||
-      kHeadSize + length > got || get_u16(buf.data() + 2) != blocks_for(length)) {
-    return {kFileDamaged, where + " head"};
+  TMB_TRY(from_storage(file_->read(offset_of(block), head, &got)));
+  if (got < kHeadSize) return damage(" cut short");
+  const uint16_t length = get_u16(head + 8);
+  if (head[0] != kLiveMemo || get_u32(head + 4) != recno || length > out.size() ||
+      get_u16(head + 2) != blocks_for(length)) {
+    return damage(" head");
   }
-  const std::span<const uint8_t> text(buf.data() + kHeadSize, length);
-  if (get_u32(buf.data() + 12) != head_crc(buf.data(), text)) return {kFileDamaged, where + " checksum"};
-  std::copy(text.begin(), text.end(), out.begin());
+  const std::span<uint8_t> text = out.first(length);
+  TMB_TRY(from_storage(file_->read(offset_of(block) + kHeadSize, text, &got)));
+  if (got < length) return damage(" cut short");
+  if (get_u32(head + 12) != head_crc(head, text)) return damage(" checksum");
   std::fill(out.begin() + length, out.end(), static_cast<uint8_t>(' '));
   return {};
 }

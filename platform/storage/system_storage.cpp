@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/storage/resolve.h"
 #include "platform/storage/storage.h"
@@ -49,6 +51,7 @@ class PosixFile final : public RandomFile {
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override {
     unmap();
+    unmap_reading();
     ::close(fd_);
   }
 
@@ -62,6 +65,7 @@ class PosixFile final : public RandomFile {
     unmap();
     // Reserved blocks, so that no store can fault for lack of space.
     if (::fallocate(fd_, 0, static_cast<off_t>(start), static_cast<off_t>(kView)) != 0) return nullptr;
+    known_size_ = std::max(known_size_, start + kView);
     void* p = ::mmap(nullptr, kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(start));
     if (p == MAP_FAILED) return nullptr;
     view_ = static_cast<uint8_t*>(p);
@@ -70,6 +74,10 @@ class PosixFile final : public RandomFile {
   }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
+    if (out.size() <= kSmallRead && from_reading_view(offset, out)) {
+      *got = out.size();
+      return Status::Ok();
+    }
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
@@ -95,6 +103,7 @@ class PosixFile final : public RandomFile {
       }
       done += static_cast<std::size_t>(n);
     }
+    known_size_ = std::max(known_size_, offset + data.size());
     return Status::Ok();
   }
 
@@ -102,11 +111,14 @@ class PosixFile final : public RandomFile {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return failure(errno, path_, "fstat");
     *out = static_cast<uint64_t>(st.st_size);
+    known_size_ = *out;
     return Status::Ok();
   }
 
   Status truncate(uint64_t length) override {
     unmap();
+    // Pages beyond the new end must never be touched through the reading view.
+    known_size_ = std::min(known_size_, length);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno != EINTR) return failure(errno, path_, "ftruncate");
     }
@@ -122,16 +134,74 @@ class PosixFile final : public RandomFile {
 
  private:
   static constexpr std::size_t kView = std::size_t{8} << 20;
+  // Reads of a record slot or a memo cost a system call each, far more than the copy, so they
+  // are served from a read-only view of the whole file. Large reads (scans, key pages, which
+  // have a cache of their own) still use pread, so that a scan over a large file does not
+  // count every page of it in the process's memory.
+  static constexpr std::size_t kSmallRead = 2048;
+  static constexpr uint64_t kReadingSlack = uint64_t{64} << 20;
+  // A fault per page touched costs more than a pread; the view is filled a stretch at a time
+  // instead, so that random reads over a large file fault only until its stretches are in.
+  static constexpr uint64_t kStretch = uint64_t{1} << 20;
+
+  bool from_reading_view(uint64_t offset, std::span<uint8_t> out) {
+    if (out.empty()) return true;
+    const uint64_t end = offset + out.size();
+    if (end > known_size_) {
+      // Perhaps grown by a view's stores or by another handle: ask once.
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) return false;
+      known_size_ = static_cast<uint64_t>(st.st_size);
+      if (end > known_size_) return false;  // a short read: pread tells how short
+    }
+    if (end > reading_length_) {
+      unmap_reading();
+      // Room to grow, so that appends do not remap at every read; pages beyond the end are
+      // never touched (known_size_ guards them).
+      const uint64_t length = known_size_ + kReadingSlack;
+      void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+      if (p == MAP_FAILED) return false;
+      ::madvise(p, length, MADV_RANDOM);
+      reading_ = static_cast<const uint8_t*>(p);
+      reading_length_ = length;
+      filled_.assign((length + kStretch - 1) / kStretch, false);
+    }
+    fill_stretch(offset / kStretch);
+    fill_stretch((end - 1) / kStretch);
+    std::memcpy(out.data(), reading_ + offset, out.size());
+    return true;
+  }
+
+  void fill_stretch(uint64_t stretch) {
+    if (filled_[stretch]) return;
+    filled_[stretch] = true;
+    // Only pages before the end may be touched; the page holding the end is whole.
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = stretch * kStretch;
+    const uint64_t to = std::min(from + kStretch, (known_size_ + page - 1) / page * page);
+    // Where the system cannot do it, the pages fault in one by one.
+    if (to > from) ::madvise(const_cast<uint8_t*>(reading_) + from, to - from, MADV_POPULATE_READ);
+  }
 
   void unmap() {
     if (view_ != nullptr) ::munmap(view_, kView);
     view_ = nullptr;
   }
 
+  void unmap_reading() {
+    if (reading_ != nullptr) ::munmap(const_cast<uint8_t*>(reading_), reading_length_);
+    reading_ = nullptr;
+    reading_length_ = 0;
+  }
+
   int fd_;
   std::string path_;
   uint8_t* view_ = nullptr;
   uint64_t view_offset_ = 0;
+  const uint8_t* reading_ = nullptr;
+  uint64_t reading_length_ = 0;
+  std::vector<bool> filled_;  // stretches of the reading view already in
+  uint64_t known_size_ = 0;  // the file is at least this long
 };
 
 class PosixStorage final : public Storage {

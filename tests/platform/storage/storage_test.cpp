@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <cstring>
 
 #include "platform/storage/checksum.h"
 #include "platform/storage/fault_storage.h"
@@ -98,6 +100,74 @@ TEST_P(StorageBehaviour, MissingAndReadOnly) {
   EXPECT_EQ(storage().open(path("RO.DAT"), OpenMode::kExisting, &f).code, Errc::kReadOnly);
   EXPECT_TRUE(storage().open(path("RO.DAT"), OpenMode::kReadOnly, &f).ok());
   if (real_) ::chmod(path("RO.DAT").c_str(), 0644);
+}
+
+// Small reads may come from a view of the file rather than from the file: whatever changed
+// the file (a write, a store through a writing view, another handle, a truncation), a read
+// afterwards must see exactly what the file holds, also across the view's stretches.
+TEST_P(StorageBehaviour, SmallReadsSeeEveryChange) {
+  std::unique_ptr<RandomFile> f, other;
+  ASSERT_TRUE(storage().open(path("V.DAT"), OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(storage().open(path("V.DAT"), OpenMode::kExisting, &other).ok());
+  std::string model;  // the file's bytes
+  std::mt19937 rng(7);
+  auto pick = [&](uint64_t n) { return n == 0 ? 0 : std::uniform_int_distribution<uint64_t>(0, n - 1)(rng); };
+  auto random_bytes = [&](std::size_t n) {
+    std::string b(n, '\0');
+    for (char& c : b) c = static_cast<char>('a' + pick(26));
+    return b;
+  };
+  auto put = [&](uint64_t at, const std::string& b) {
+    if (model.size() < at + b.size()) model.resize(at + b.size(), '\0');
+    model.replace(at, b.size(), b);
+  };
+  constexpr uint64_t kStretch = uint64_t{1} << 20;
+  for (int step = 0; step < 2000; ++step) {
+    const int what = static_cast<int>(pick(100));
+    if (what < 40) {
+      const std::string b = random_bytes(1 + pick(300));
+      const uint64_t at = pick(model.size() + 1);
+      ASSERT_TRUE(f->write(at, bytes(b)).ok());
+      put(at, b);
+    } else if (what < 60) {
+      // Grow past a stretch boundary now and then.
+      const std::string b = random_bytes(1 + pick(4096));
+      const uint64_t at = model.size() + (pick(8) == 0 ? kStretch / 2 : 0);
+      ASSERT_TRUE(f->write(at, bytes(b)).ok());
+      put(at, b);
+    } else if (what < 70) {
+      const std::string b = random_bytes(1 + pick(200));
+      ASSERT_TRUE(other->write(model.size(), bytes(b)).ok());
+      put(model.size(), b);
+    } else if (what < 80) {
+      const std::string b = random_bytes(1 + pick(200));
+      const uint64_t at = model.size();
+      if (uint8_t* view = f->map_for_writing(at, b.size())) {
+        std::memcpy(view, b.data(), b.size());
+        uint64_t size = 0;
+        ASSERT_TRUE(f->size(&size).ok());
+        model.resize(size, '\0');  // the view reserves room beyond what it holds
+        put(at, b);
+      }
+    } else if (what < 84) {
+      const uint64_t to = pick(model.size() + 1);
+      ASSERT_TRUE(f->truncate(to).ok());
+      model.resize(to);
+    }
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t n = 1 + pick(k == 0 ? 16 : 2000);
+      // Across a stretch boundary, across the end, anywhere.
+      uint64_t at = pick(model.size() + 64);
+      if (k == 1 && model.size() > kStretch) at = kStretch - n / 2;
+      if (k == 2) at = model.size() > n / 2 ? model.size() - n / 2 : 0;
+      std::string got(n, '\0');
+      std::size_t count = 0;
+      ASSERT_TRUE(f->read(at, {reinterpret_cast<uint8_t*>(got.data()), n}, &count).ok());
+      const std::string want = at >= model.size() ? "" : model.substr(at, n);
+      ASSERT_EQ(count, want.size()) << "step " << step << " read at " << at;
+      ASSERT_EQ(got.substr(0, count), want) << "step " << step << " read at " << at;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StorageBehaviour, ::testing::Values(false, true),
