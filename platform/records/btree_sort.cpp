@@ -14,12 +14,6 @@ namespace {
 constexpr std::size_t kChunkBytes = 1u << 20;
 constexpr std::size_t kWriteBytes = 1u << 20;
 
-uint64_t prefix_of(const uint8_t* e, uint32_t length) {
-  if (length >= 8) return get_u64_be(e);
-  uint8_t b[8] = {};
-  std::memcpy(b, e, length);
-  return get_u64_be(b);
-}
 
 }  // namespace
 
@@ -53,18 +47,49 @@ KeyStatus EntrySorter::add(const uint8_t* entry) {
   return KeyStatus::Ok();
 }
 
+namespace {
+
+// The eight bytes at `at` of an entry, big-endian, zeros past its end: words compare as the
+// bytes do.
+uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
+  if (at + 8 <= length) return get_u64_be(e + at);
+  uint8_t b[8] = {};
+  if (at < length) std::memcpy(b, e + at, length - at);
+  return get_u64_be(b);
+}
+
+// Sorts by the word each slot holds, then each run of equal words by the next word, and so
+// on: an entry is read once per word that tells it apart, not once per comparison (keys
+// have long runs of equal names, and entries lie far apart in memory).
+template <typename Slot>
+void sort_by_words(Slot* begin, Slot* end, uint32_t length, uint32_t at) {
+  std::sort(begin, end, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
+  if (at + 8 >= length) return;
+  for (Slot* run = begin; run != end;) {
+    Slot* stop = run + 1;
+    while (stop != end && stop->prefix == run->prefix) ++stop;
+    if (stop - run > 1) {
+      constexpr std::ptrdiff_t kAhead = 16;  // the entries are scattered: ask for them early
+      for (Slot* s = run; s != stop; ++s) {
+        if (stop - s > kAhead) __builtin_prefetch(s[kAhead].entry + at + 8);
+        s->prefix = word_at(s->entry, length, at + 8);
+      }
+      sort_by_words(run, stop, length, at + 8);
+    }
+    run = stop;
+  }
+}
+
+}  // namespace
+
 void EntrySorter::sort_buffer() {
   order_.clear();
   order_.reserve(held_);
   for (std::size_t i = 0; i < held_; ++i) {
     const uint8_t* e = chunks_[i / chunk_entries_].get() + (i % chunk_entries_) * entry_;
-    order_.push_back({prefix_of(e, entry_), e});
+    order_.push_back({word_at(e, entry_, 0), e});
   }
-  const uint32_t len = entry_;
-  std::sort(order_.begin(), order_.end(), [len](const Slot& a, const Slot& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return len > 8 && std::memcmp(a.entry + 8, b.entry + 8, len - 8) < 0;
-  });
+  sort_by_words(order_.data(), order_.data() + order_.size(), entry_, 0);
 }
 
 KeyStatus EntrySorter::spill() {

@@ -1258,12 +1258,27 @@ KeyStatus KeyFile::last(Cursor* cursor) {
   return impl_->run([&] { return impl_->edge(true, cursor); });
 }
 
-KeyStatus KeyFile::next(Cursor* cursor) {
-  return impl_->run([&] { return impl_->step(cursor, true); });
-}
+KeyStatus KeyFile::next(Cursor* cursor) { return step(cursor, true); }
 
-KeyStatus KeyFile::prev(Cursor* cursor) {
-  return impl_->run([&] { return impl_->step(cursor, false); });
+KeyStatus KeyFile::prev(Cursor* cursor) { return step(cursor, false); }
+
+KeyStatus KeyFile::step(Cursor* cursor, bool forward) {
+  Impl& f = *impl_;
+  LastStep& last = last_step_;
+  // Versions are unique across trees and change with every change: a cursor of this
+  // version names the same entry in the same tree as when the step was taken.
+  const bool current = cursor->valid_ && cursor->version_ == f.version && !f.closed && !f.broken;
+  if (current && last.taken && last.forward == forward && last.version == cursor->version_ &&
+      last.leaf == cursor->leaf_ && last.slot == cursor->slot_ && last.recno == cursor->recno_) {
+    *cursor = last.to;
+    return KeyStatus::Ok();
+  }
+  last.taken = false;
+  const uint64_t version = cursor->version_;
+  const uint32_t leaf = cursor->leaf_, slot = cursor->slot_, recno = cursor->recno_;
+  KeyStatus s = f.run([&] { return f.step(cursor, forward); });
+  if (s.ok() && current && f.version == version) last = {true, forward, version, leaf, slot, recno, *cursor};
+  return s;
 }
 
 KeyStatus KeyFile::start_build(std::unique_ptr<Builder>* out) {

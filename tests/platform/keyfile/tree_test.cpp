@@ -200,6 +200,35 @@ TEST(TreeCursor, StepsFromAnErasedEntryGoToItsNeighbours) {
   }
 }
 
+// Readers step twice from one cursor (once to look ahead, once to move): a change in between
+// must show in the second step.
+TEST(TreeCursor, SecondStepFromACursorSeesChangesInBetween) {
+  MemStorage fs;
+  std::unique_ptr<KeyFile> kf;
+  KeyFileOptions o;
+  o.page_size = 256;
+  ASSERT_TRUE(KeyFile::create(fs, "S.K01", layout_of(8, true), &kf, o).ok());
+  for (uint32_t r = 10; r <= 200; r += 10) ASSERT_TRUE(kf->insert(bytes_of(value_of(r, 8)), r).ok());
+  Cursor at;
+  ASSERT_TRUE(kf->seek_ge(bytes_of(value_of(100, 8)), 0, &at).ok());
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "next" : "prev");
+    auto step = [&](Cursor c) {
+      EXPECT_TRUE((forward ? kf->next(&c) : kf->prev(&c)).ok());
+      return c.recno();
+    };
+    const uint32_t beside = forward ? 110 : 90, between = forward ? 105 : 95;
+    EXPECT_EQ(step(at), beside);
+    EXPECT_EQ(step(at), beside) << "the same step twice";
+    ASSERT_TRUE(kf->insert(bytes_of(value_of(between, 8)), between).ok());
+    EXPECT_EQ(step(at), between) << "an entry put in between";
+    ASSERT_TRUE(kf->erase(bytes_of(value_of(between, 8)), between).ok());
+    EXPECT_EQ(step(at), beside) << "the entry taken out again";
+    ASSERT_TRUE(kf->erase(bytes_of(value_of(beside, 8)), beside).ok());
+    EXPECT_EQ(step(at), forward ? 120u : 80u) << "the neighbour erased";
+  }
+}
+
 // A cursor carries only its entry as far as the caller is concerned: used on another tree, or
 // on this one after a rebuild, it continues from that entry there.
 TEST(TreeCursor, CursorFromElsewhereContinuesFromItsEntry) {
