@@ -163,13 +163,21 @@ INSTANTIATE_TEST_SUITE_P(
                       TreeCase{4096, 39, 500, 20000}, TreeCase{4096, 200, 100000, 6000}),
     [](const ::testing::TestParamInfo<TreeCase>& i) { return name_of(i.param); });
 
-// After a change, a cursor continues from where its entry stood.
-TEST(TreeCursor, StepsFromAnErasedEntryGoToItsNeighbours) {
-  MemStorage fs;
+// A key file of small pages (19 entries of 8 bytes a leaf), so that a few hundred entries
+// make several levels.
+std::unique_ptr<KeyFile> small_tree(MemStorage& fs, const std::string& name, bool duplicates) {
   std::unique_ptr<KeyFile> kf;
   KeyFileOptions o;
   o.page_size = 256;
-  ASSERT_TRUE(KeyFile::create(fs, "C.K01", layout_of(8, true), &kf, o).ok());
+  EXPECT_TRUE(KeyFile::create(fs, name, layout_of(8, duplicates), &kf, o).ok());
+  return kf;
+}
+
+// After a change, a cursor continues from where its entry stood.
+TEST(TreeCursor, StepsFromAnErasedEntryGoToItsNeighbours) {
+  MemStorage fs;
+  std::unique_ptr<KeyFile> kf = small_tree(fs, "C.K01", true);
+  ASSERT_TRUE(kf);
   for (uint32_t r = 1; r <= 300; ++r) {
     ASSERT_TRUE(kf->insert(bytes_of(value_of(r / 10, 8)), r).ok());
   }
@@ -204,10 +212,8 @@ TEST(TreeCursor, StepsFromAnErasedEntryGoToItsNeighbours) {
 // must show in the second step.
 TEST(TreeCursor, SecondStepFromACursorSeesChangesInBetween) {
   MemStorage fs;
-  std::unique_ptr<KeyFile> kf;
-  KeyFileOptions o;
-  o.page_size = 256;
-  ASSERT_TRUE(KeyFile::create(fs, "S.K01", layout_of(8, true), &kf, o).ok());
+  std::unique_ptr<KeyFile> kf = small_tree(fs, "S.K01", true);
+  ASSERT_TRUE(kf);
   for (uint32_t r = 10; r <= 200; r += 10) ASSERT_TRUE(kf->insert(bytes_of(value_of(r, 8)), r).ok());
   Cursor at;
   ASSERT_TRUE(kf->seek_ge(bytes_of(value_of(100, 8)), 0, &at).ok());
@@ -233,11 +239,8 @@ TEST(TreeCursor, SecondStepFromACursorSeesChangesInBetween) {
 // on this one after a rebuild, it continues from that entry there.
 TEST(TreeCursor, CursorFromElsewhereContinuesFromItsEntry) {
   MemStorage fs;
-  KeyFileOptions o;
-  o.page_size = 256;
-  std::unique_ptr<KeyFile> a, b;
-  ASSERT_TRUE(KeyFile::create(fs, "A.K01", layout_of(8, true), &a, o).ok());
-  ASSERT_TRUE(KeyFile::create(fs, "B.K01", layout_of(8, true), &b, o).ok());
+  std::unique_ptr<KeyFile> a = small_tree(fs, "A.K01", true), b = small_tree(fs, "B.K01", true);
+  ASSERT_TRUE(a && b);
   Model in_b, rebuilt;
   for (uint32_t r = 1; r <= 400; ++r) {
     Entry e{value_of(r % 50, 8), r};
@@ -269,10 +272,8 @@ TEST(TreeCursor, CursorFromElsewhereContinuesFromItsEntry) {
 // leaving every page half empty.
 TEST(TreeSpace, AscendingInsertsFillThePages) {
   MemStorage fs;
-  KeyFileOptions o;
-  o.page_size = 256;
-  std::unique_ptr<KeyFile> kf;
-  ASSERT_TRUE(KeyFile::create(fs, "S.K01", layout_of(8, false), &kf, o).ok());
+  std::unique_ptr<KeyFile> kf = small_tree(fs, "S.K01", false);
+  ASSERT_TRUE(kf);
   const uint32_t n = 5000;
   for (uint32_t r = 1; r <= n; ++r) {
     std::string v(8, '\0');
@@ -288,10 +289,8 @@ TEST(TreeSpace, AscendingInsertsFillThePages) {
 // stay the size of what it once held.
 TEST(TreeSpace, ErasingMostEntriesShrinksTheLeaves) {
   MemStorage fs;
-  KeyFileOptions o;
-  o.page_size = 256;  // 19 entries a leaf
-  std::unique_ptr<KeyFile> kf;
-  ASSERT_TRUE(KeyFile::create(fs, "M.K01", layout_of(8, true), &kf, o).ok());
+  std::unique_ptr<KeyFile> kf = small_tree(fs, "M.K01", true);
+  ASSERT_TRUE(kf);
   std::mt19937 rng(5);
   Model model;
   for (uint32_t r = 1; r <= 4000; ++r) {
