@@ -49,6 +49,9 @@ KeyStatus EntrySorter::add(const uint8_t* entry) {
 
 namespace {
 
+// Sorted entries lie scattered in memory: each is asked for this many entries early.
+constexpr std::ptrdiff_t kAhead = 16;
+
 // The eight bytes at `at` of an entry, big-endian, zeros past its end: words compare as the
 // bytes do.
 uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
@@ -63,13 +66,14 @@ uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
 // have long runs of equal names, and entries lie far apart in memory).
 template <typename Slot>
 void sort_by_words(Slot* begin, Slot* end, uint32_t length, uint32_t at) {
-  std::sort(begin, end, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
+  // Blanks padding a name make whole words alike across a run: nothing to sort there.
+  const bool alike = std::all_of(begin, end, [&](const Slot& s) { return s.prefix == begin->prefix; });
+  if (!alike) std::sort(begin, end, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
   if (at + 8 >= length) return;
   for (Slot* run = begin; run != end;) {
     Slot* stop = run + 1;
     while (stop != end && stop->prefix == run->prefix) ++stop;
     if (stop - run > 1) {
-      constexpr std::ptrdiff_t kAhead = 16;  // the entries are scattered: ask for them early
       for (Slot* s = run; s != stop; ++s) {
         if (stop - s > kAhead) __builtin_prefetch(s[kAhead].entry + at + 8);
         s->prefix = word_at(s->entry, length, at + 8);
@@ -102,6 +106,7 @@ KeyStatus EntrySorter::spill() {
   std::vector<uint8_t> out;
   out.reserve(kWriteBytes + entry_);
   for (std::size_t i = 0; i < order_.size(); ++i) {
+    prefetch_entry(i + kAhead);
     out.insert(out.end(), order_[i].entry, order_[i].entry + entry_);
     if (out.size() >= kWriteBytes || i + 1 == order_.size()) {
       storage::Status st = temp_->write(temp_size_, out);
@@ -119,8 +124,9 @@ KeyStatus EntrySorter::spill() {
 KeyStatus EntrySorter::finish(const std::function<KeyStatus(const uint8_t*)>& emit) {
   if (runs_.empty()) {
     sort_buffer();
-    for (const Slot& s : order_) {
-      KeyStatus st = emit(s.entry);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      prefetch_entry(i + kAhead);
+      KeyStatus st = emit(order_[i].entry);
       if (!st.ok()) return st;
     }
     return KeyStatus::Ok();

@@ -34,6 +34,9 @@ class EntrySorter {
     uint64_t count;
   };
   void sort_buffer();
+  void prefetch_entry(std::size_t i) const {
+    if (i < order_.size()) __builtin_prefetch(order_[i].entry);
+  }
   void drop_temp();
   KeyStatus spill();
   KeyStatus merge(const std::function<KeyStatus(const uint8_t*)>& emit);

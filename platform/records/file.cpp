@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/records/data_file.h"
 #include "platform/records/file_names.h"
@@ -198,6 +200,8 @@ Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) 
   constexpr uint32_t kChunk = 512;
   std::vector<uint8_t> buf(std::size_t{kChunk} * data.slot_size());
   std::vector<uint8_t> value;
+  std::vector<uint16_t> lengths;
+  for (const KeyDecl& k : decl_.keys) lengths.push_back(key_value_length(decl_, k));
   for (uint32_t first = 1; first <= data.slot_count(); first += kChunk) {
     uint32_t got = 0;
     TMB_TRY(data.read_slots(first, kChunk, buf.data(), &got));
@@ -207,19 +211,48 @@ Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) 
       if (slot[0] != DataFile::kLive) continue;
       for (std::size_t k = 0; k < builders.size(); ++k) {
         if (!builders[k]) continue;
-        value.resize(key_value_length(decl_, decl_.keys[k]));
+        value.resize(lengths[k]);
         if (!encode_key(decl_, decl_.keys[k], slot + DataFile::kOwnBytes, value.data())) continue;
         TMB_TRY(from_key(builders[k]->add(value, first + i)));
       }
     }
   }
+  // Each key sorts and writes its own file: on a storage that allows it they do so at once,
+  // one thread a key, which is where a rebuild spends most of its time.
+  std::vector<std::string> listings(builders.size());
+  std::vector<Outcome> results(builders.size());
+  std::vector<std::exception_ptr> thrown(builders.size());
+  auto finish_key = [&](std::size_t k) {
+    try {
+      const std::string key_name(decl_.keys[k].name);
+      results[k] = from_key(builders[k]->finish([&](uint32_t recno) {
+        listings[k] += key_name + " " + std::to_string(recno) + "\n";
+      }));
+    } catch (...) {
+      thrown[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    std::size_t here = builders.size();  // the key this thread finishes
+    for (std::size_t k = 0; k < builders.size(); ++k) {
+      if (!builders[k]) continue;
+      if (here == builders.size()) {
+        here = k;
+      } else if (storage_.allows_threads()) {
+        threads.emplace_back(finish_key, k);
+      } else {
+        finish_key(k);
+      }
+    }
+    if (here != builders.size()) finish_key(here);
+    for (std::thread& t : threads) t.join();
+  }
   std::string listing;
   for (std::size_t k = 0; k < builders.size(); ++k) {
-    if (!builders[k]) continue;
-    const std::string key_name(decl_.keys[k].name);
-    TMB_TRY(from_key(builders[k]->finish([&](uint32_t recno) {
-      listing += key_name + " " + std::to_string(recno) + "\n";
-    })));
+    if (thrown[k]) std::rethrow_exception(thrown[k]);
+    TMB_TRY(results[k]);
+    listing += listings[k];
   }
   position_->hinted = false;
   // A repair of some keys leaves the list of the last rebuild as it is.

@@ -1,11 +1,22 @@
 #include "platform/records/key_codec.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/storage/checksum.h"
 #include "platform/text/fixed.h"
 
 namespace tmb::records {
+namespace {
+
+constexpr std::array<uint8_t, 256> make_upper() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(upper_char(static_cast<char>(c)));
+  return t;
+}
+constexpr std::array<uint8_t, 256> kUpper = make_upper();
+
+}  // namespace
 
 uint16_t key_value_length(const FileDecl& decl, const KeyDecl& key) {
   uint32_t n = 0;
@@ -36,13 +47,21 @@ bool encode_key(const FileDecl& decl, const KeyDecl& key, const uint8_t* record,
     const FieldDecl& f = decl.fields[c];
     const uint8_t* p = record + f.offset;
     switch (f.type) {
-      case FieldType::kText:
-        for (uint32_t i = 0; i < f.length; ++i) {
-          const char ch = static_cast<char>(p[i]);
-          if (ch != ' ') blank = false;
-          out[i] = static_cast<uint8_t>(key.ignore_case ? upper_char(ch) : ch);
+      case FieldType::kText: {
+        // Every record of a rebuild passes here once per key: no branch per byte.
+        uint8_t other = 0;
+        if (key.ignore_case) {
+          for (uint32_t i = 0; i < f.length; ++i) {
+            other |= p[i] ^ ' ';
+            out[i] = kUpper[p[i]];
+          }
+        } else {
+          for (uint32_t i = 0; i < f.length; ++i) other |= p[i] ^ ' ';
+          std::memcpy(out, p, f.length);
         }
+        if (other != 0) blank = false;
         break;
+      }
       case FieldType::kNumber: {
         const uint32_t v = get_u32(p);
         if (v != 0) blank = false;

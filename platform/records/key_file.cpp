@@ -1055,8 +1055,7 @@ class BuilderImpl : public KeyFile::Builder {
 
   KeyStatus add(std::span<const uint8_t> value, uint32_t recno) override {
     if (done_) return error(KeyError::kIo, f_.path, "build already finished");
-    KeyStatus s = f_.check_value(value);
-    if (!s.ok()) return s;
+    if (value.size() != f_.layout.value_length) return f_.check_value(value);
     std::memcpy(entry_.data(), value.data(), value.size());
     put_u32_be(entry_.data() + value.size(), recno);
     return sorter_.add(entry_.data());

@@ -70,6 +70,8 @@ class Storage {
   // True when the file exists and has no write permission bit (tested on the mode bits, so
   // that it holds for root too).
   virtual bool is_read_only(const std::string& path) = 0;
+  // Whether different files may be opened and used from different threads at once.
+  virtual bool allows_threads() const { return false; }
 };
 
 // The real file system. Relative paths are taken in the process's current directory; every

@@ -74,7 +74,7 @@ class PosixFile final : public RandomFile {
   }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
-    if (out.size() <= kSmallRead && from_reading_view(offset, out)) {
+    if (out.size() <= kSmallRead && ++small_reads_ > kReadsBeforeView && from_reading_view(offset, out)) {
       *got = out.size();
       return Status::Ok();
     }
@@ -139,6 +139,8 @@ class PosixFile final : public RandomFile {
   // have a cache of their own) still use pread, so that a scan over a large file does not
   // count every page of it in the process's memory.
   static constexpr std::size_t kSmallRead = 2048;
+  // A file opened only to read its header, or a record or two, is not worth a view.
+  static constexpr uint64_t kReadsBeforeView = 32;
   static constexpr uint64_t kReadingSlack = uint64_t{64} << 20;
   // A fault per page touched costs more than a pread; the view is filled a stretch at a time
   // instead, so that random reads over a large file fault only until its stretches are in.
@@ -202,10 +204,13 @@ class PosixFile final : public RandomFile {
   uint64_t reading_length_ = 0;
   std::vector<bool> filled_;  // stretches of the reading view already in
   uint64_t known_size_ = 0;  // the file is at least this long
+  uint64_t small_reads_ = 0;
 };
 
 class PosixStorage final : public Storage {
  public:
+  bool allows_threads() const override { return true; }
+
   Status open(const std::string& path, OpenMode mode, std::unique_ptr<RandomFile>* out) override {
     const std::string real = resolve_ignoring_case(path);
     int flags = O_CLOEXEC;

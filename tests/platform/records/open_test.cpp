@@ -166,6 +166,42 @@ TEST_F(OpenTest, NameVariableNamesTheFile) {
   EXPECT_EQ(OPEN(file_), kFileNotFound);
 }
 
+// On the real file system the keys of a rebuild are sorted and written at once; the result
+// must be what the in-memory store, which builds one key after another, gives.
+TEST(BuildOnDiskTest, KeysBuiltAtOnceEqualKeysBuiltInTurn) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tmb_build_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  storage::MemoryStorage memory;
+  Person on_disk_rec, in_memory_rec;
+  File on_disk(person_decl(), on_disk_rec.bytes()), in_memory(person_decl(), in_memory_rec.bytes(), FileOptions{&memory, {}});
+  const std::string name = (dir / "PEOPLE").string();
+  on_disk.name_from(name);
+  ASSERT_EQ(CREATE(on_disk), 0) << error_detail();
+  ASSERT_EQ(CREATE(in_memory), 0) << error_detail();
+  for (int i = 1; i <= 3000; ++i) {
+    // Few values, so that the unique keys meet many duplicates.
+    for (Person* p : {&on_disk_rec, &in_memory_rec}) {
+      fill(*p, "N" + std::to_string(i * 7 % 113), i * 13 % 997, i % 3 ? "T" + std::to_string(i % 89) : "",
+           "memo " + std::to_string(i));
+    }
+    ASSERT_EQ(APPEND(on_disk), 0) << error_detail();
+    ASSERT_EQ(APPEND(in_memory), 0) << error_detail();
+  }
+  EXPECT_EQ(BUILD(on_disk), kDuplicateKey) << error_detail();
+  EXPECT_EQ(BUILD(in_memory), kDuplicateKey) << error_detail();
+  std::ifstream bld(dir / "PEOPLE.BLD", std::ios::binary);
+  std::stringstream listed;
+  listed << bld.rdbuf();
+  const auto* want = memory.contents("PEOPLE.BLD");
+  ASSERT_NE(want, nullptr);
+  EXPECT_EQ(listed.str(), std::string(want->begin(), want->end()));
+  check_consistent(on_disk, on_disk_rec, "on disk");
+  ASSERT_EQ(CLOSE(on_disk), 0);
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(OpenTest, BuildListsDuplicatesOfUniqueKeys) {
   ASSERT_EQ(CREATE(file_), 0);
   // Appended without key entries, so nothing stops the duplicates.
