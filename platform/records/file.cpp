@@ -102,6 +102,9 @@ int File::finish(int code, const std::string& detail) {
 
 std::span<const uint8_t> File::memo_text(const uint8_t* memo) const {
   std::size_t n = decl_.memo ? decl_.memo->size() : 0;
+  // Most memos are blank or short: their blanks are passed eight at a time.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (uint64_t w; n >= 8 && (std::memcpy(&w, memo + n - 8, 8), w == kBlanks);) n -= 8;
   while (n > 0 && memo[n - 1] == ' ') --n;
   return {memo, n};
 }

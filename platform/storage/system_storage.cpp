@@ -57,6 +57,7 @@ class PosixFile final : public RandomFile {
 
   uint8_t* map_for_writing(uint64_t offset, std::size_t length) override {
     if (view_ != nullptr && offset >= view_offset_ && offset + length <= view_offset_ + kView) {
+      fill_for_writing(offset + length);
       return view_ + (offset - view_offset_);
     }
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
@@ -70,6 +71,8 @@ class PosixFile final : public RandomFile {
     if (p == MAP_FAILED) return nullptr;
     view_ = static_cast<uint8_t*>(p);
     view_offset_ = start;
+    filled_until_ = start;
+    fill_for_writing(offset + length);
     return view_ + (offset - start);
   }
 
@@ -134,6 +137,20 @@ class PosixFile final : public RandomFile {
 
  private:
   static constexpr std::size_t kView = std::size_t{8} << 20;
+  // Stores into the writing view would fault page by page; the pages ahead are made writable
+  // a few at a time instead. Few, because each is written back at the next sync even if no
+  // record reaches it.
+  static constexpr uint64_t kWritingAhead = uint64_t{1} << 20;
+
+  void fill_for_writing(uint64_t end) {
+    if (end <= filled_until_) return;
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t ahead = std::max(end, filled_until_ + kWritingAhead);
+    const uint64_t to = std::min(view_offset_ + kView, (ahead + page - 1) / page * page);
+    // Where the system cannot do it, the pages fault in one by one.
+    ::madvise(view_ + (filled_until_ - view_offset_), to - filled_until_, MADV_POPULATE_WRITE);
+    filled_until_ = to;
+  }
   // Reads of a record slot or a memo cost a system call each, far more than the copy, so they
   // are served from a read-only view of the whole file. Large reads (scans, key pages, which
   // have a cache of their own) still use pread, so that a scan over a large file does not
@@ -200,6 +217,7 @@ class PosixFile final : public RandomFile {
   std::string path_;
   uint8_t* view_ = nullptr;
   uint64_t view_offset_ = 0;
+  uint64_t filled_until_ = 0;  // the writing view's pages before this are writable
   const uint8_t* reading_ = nullptr;
   uint64_t reading_length_ = 0;
   std::vector<bool> filled_;  // stretches of the reading view already in

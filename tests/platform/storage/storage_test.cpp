@@ -249,5 +249,31 @@ TEST(ChecksumTest, KnownValueAndChaining) {
   EXPECT_EQ(crc32(bytes("6789"), crc32(bytes("12345"))), 0xCBF43926u);
 }
 
+// Long pieces take a faster way than short ones: every length, seed, alignment and split must
+// give what the checksum is bit by bit.
+TEST(ChecksumTest, EveryLengthAndSplitAgreesWithTheBitwiseSum) {
+  auto bitwise = [](std::span<const uint8_t> b, uint32_t seed) {
+    uint32_t c = ~seed;
+    for (uint8_t byte : b) {
+      c ^= byte;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
+    }
+    return ~c;
+  };
+  std::mt19937 rng(11);
+  std::vector<uint8_t> buf(5000);
+  for (uint8_t& b : buf) b = static_cast<uint8_t>(rng());
+  for (std::size_t length = 0; length <= 700; ++length) {
+    const std::size_t at = rng() % 16;
+    const uint32_t seed = length % 3 == 0 ? 0 : static_cast<uint32_t>(rng());
+    const std::span<const uint8_t> piece(buf.data() + at, length);
+    ASSERT_EQ(crc32(piece, seed), bitwise(piece, seed)) << "length " << length << " at " << at;
+    const std::size_t cut = length == 0 ? 0 : rng() % length;
+    ASSERT_EQ(crc32(piece.subspan(cut), crc32(piece.first(cut), seed)), bitwise(piece, seed)) << "cut at " << cut;
+  }
+  const std::span<const uint8_t> page(buf.data() + 3, 4096);
+  EXPECT_EQ(crc32(page), bitwise(page, 0));
+}
+
 }  // namespace
 }  // namespace tmb::storage
