@@ -1,6 +1,8 @@
 #include "bench/data.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -223,20 +225,43 @@ void write_data(const std::string& dir, uint64_t graves, uint64_t names) {
 RecordReader::RecordReader(const std::string& path, std::size_t record_size) : size_(record_size) {
   fd_ = ::open(path.c_str(), O_RDONLY);
   if (fd_ < 0) throw std::runtime_error("cannot open " + path);
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) throw std::runtime_error("cannot size " + path);
+  file_size_ = static_cast<uint64_t>(st.st_size);
 }
 
-RecordReader::~RecordReader() { ::close(fd_); }
+RecordReader::~RecordReader() {
+  unmap();
+  ::close(fd_);
+}
 
+void RecordReader::unmap() {
+  if (window_ != nullptr) ::munmap(window_, window_length_);
+  window_ = nullptr;
+}
+
+// The input is read through a window of the file mapped at a time: copying it out with read
+// calls would weigh as much as some of the work measured, in either store's figure, and a
+// window keeps the input from counting in the process's peak memory.
 const uint8_t* RecordReader::at(uint64_t i) {
   if (i < first_ || i >= first_ + count_) {
-    constexpr uint64_t kBlock = 1024;
-    block_.resize(kBlock * size_);
-    const ssize_t got = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(i * size_));
-    if (got < static_cast<ssize_t>(size_)) throw std::runtime_error("bench data ends before record " + std::to_string(i));
+    constexpr uint64_t kWindow = uint64_t{16} << 20;
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t offset = i * size_;
+    if (offset + size_ > file_size_) throw std::runtime_error("bench data ends before record " + std::to_string(i));
+    const uint64_t start = offset / page * page;
+    const uint64_t length = std::min(kWindow, file_size_ - start);
+    unmap();
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    if (p == MAP_FAILED) throw std::runtime_error("cannot map the bench data");
+    ::madvise(p, length, MADV_SEQUENTIAL);
+    window_ = static_cast<uint8_t*>(p);
+    window_length_ = length;
     first_ = i;
-    count_ = static_cast<uint64_t>(got) / size_;
+    count_ = (start + length - offset) / size_;
+    base_ = window_ + (offset - start);
   }
-  return block_.data() + (i - first_) * size_;
+  return base_ + (i - first_) * size_;
 }
 
 }  // namespace tmb::bench

@@ -49,10 +49,15 @@ class RecordReader {
   const uint8_t* at(uint64_t i);  // best in ascending order
 
  private:
+  void unmap();
+
   int fd_ = -1;
   std::size_t size_;
+  uint64_t file_size_ = 0;
   uint64_t first_ = 0, count_ = 0;
-  std::vector<uint8_t> block_;
+  uint8_t* window_ = nullptr;
+  std::size_t window_length_ = 0;
+  const uint8_t* base_ = nullptr;  // record first_
 };
 
 }  // namespace tmb::bench
