@@ -42,11 +42,11 @@ class RandomFile {
   virtual Status sync() = 0;
   // A writable view of [offset, offset + length), for long runs of small writes at the end
   // of a file: a store into it reaches the operating system at once, as write() does (a
-  // killed process keeps it, sync() makes it durable). Space for the view is reserved, so
-  // the file may grow beyond what was written; a store can never fail for lack of space.
-  // The view lasts until the next call of map_for_writing() or truncate(), or the file's
-  // end. nullptr where the storage cannot give one, or the space cannot be reserved:
-  // callers then write().
+  // killed process keeps it, sync() makes it durable). Space under the bytes returned is
+  // reserved (zeros written ahead), so the file may grow beyond what was written; a store can
+  // never fail for lack of space. The bytes stay valid until the next call of
+  // map_for_writing() or truncate(). nullptr where the storage cannot give one, or the space
+  // cannot be reserved: callers then write().
   virtual uint8_t* map_for_writing(uint64_t offset, std::size_t length) {
     (void)offset;
     (void)length;

@@ -56,24 +56,24 @@ class PosixFile final : public RandomFile {
   }
 
   uint8_t* map_for_writing(uint64_t offset, std::size_t length) override {
-    if (view_ != nullptr && offset >= view_offset_ && offset + length <= view_offset_ + kView) {
-      fill_for_writing(offset + length);
-      return view_ + (offset - view_offset_);
+    const uint64_t end = offset + length;
+    if (view_ == nullptr || offset < view_offset_ || end > view_offset_ + kView) {
+      const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+      const uint64_t start = offset / page * page;
+      if (end > start + kView) return nullptr;
+      unmap();
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) return nullptr;
+      void* p = ::mmap(nullptr, kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(start));
+      if (p == MAP_FAILED) return nullptr;
+      view_ = static_cast<uint8_t*>(p);
+      view_offset_ = start;
+      // What the file holds is backed already; beyond its end zeros are written ahead.
+      backed_until_ = std::clamp<uint64_t>(static_cast<uint64_t>(st.st_size), start, start + kView);
+      filled_until_ = start;
     }
-    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset / page * page;
-    if (offset + length > start + kView) return nullptr;
-    unmap();
-    // Reserved blocks, so that no store can fault for lack of space.
-    if (::fallocate(fd_, 0, static_cast<off_t>(start), static_cast<off_t>(kView)) != 0) return nullptr;
-    known_size_ = std::max(known_size_, start + kView);
-    void* p = ::mmap(nullptr, kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(start));
-    if (p == MAP_FAILED) return nullptr;
-    view_ = static_cast<uint8_t*>(p);
-    view_offset_ = start;
-    filled_until_ = start;
-    fill_for_writing(offset + length);
-    return view_ + (offset - start);
+    if (!back_for_writing(end)) return nullptr;
+    return view_ + (offset - view_offset_);
   }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
@@ -137,20 +137,39 @@ class PosixFile final : public RandomFile {
 
  private:
   static constexpr std::size_t kView = std::size_t{8} << 20;
-  // Stores into the writing view would fault page by page; the pages ahead are made writable
-  // a few at a time instead. Few, because each is written back at the next sync even if no
-  // record reaches it.
+  // Makes the view up to `end` safe and quick to store into, a stretch ahead at a time. Zeros
+  // written beyond the file's end reserve its blocks, so that a full disk is told here rather
+  // than by a fault in a store (and the kernel need not read pages it will have to zero); the
+  // pages are then made writable in one call instead of faulting one by one. A stretch, not
+  // the whole view: each page is written back at the next sync even if no record reaches it.
   static constexpr uint64_t kWritingAhead = uint64_t{1} << 20;
 
-  void fill_for_writing(uint64_t end) {
-    if (end <= filled_until_) return;
+  bool back_for_writing(uint64_t end) {
+    if (end <= filled_until_) return true;
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t ahead = std::max(end, filled_until_ + kWritingAhead);
     const uint64_t to = std::min(view_offset_ + kView, (ahead + page - 1) / page * page);
+    static const std::vector<uint8_t> zeros(kWritingAhead, 0);
+    if (backed_until_ < to) {
+      // Zeros go only beyond what the file holds now, whoever wrote it since.
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) return false;
+      backed_until_ = std::max(backed_until_, static_cast<uint64_t>(st.st_size));
+    }
+    while (backed_until_ < to) {
+      const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(to - backed_until_, zeros.size()));
+      const ssize_t put = ::pwrite(fd_, zeros.data(), n, static_cast<off_t>(backed_until_));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;  // the caller's write() reports why
+      backed_until_ += static_cast<uint64_t>(put);
+      known_size_ = std::max(known_size_, backed_until_);
+    }
     // Where the system cannot do it, the pages fault in one by one.
     ::madvise(view_ + (filled_until_ - view_offset_), to - filled_until_, MADV_POPULATE_WRITE);
     filled_until_ = to;
+    return true;
   }
+
   // Reads of a record slot or a memo cost a system call each, far more than the copy, so they
   // are served from a read-only view of the whole file. Large reads (scans, key pages, which
   // have a cache of their own) still use pread, so that a scan over a large file does not
@@ -217,7 +236,8 @@ class PosixFile final : public RandomFile {
   std::string path_;
   uint8_t* view_ = nullptr;
   uint64_t view_offset_ = 0;
-  uint64_t filled_until_ = 0;  // the writing view's pages before this are writable
+  uint64_t backed_until_ = 0;  // the writing view's bytes before this are in the file
+  uint64_t filled_until_ = 0;  // and its pages before this are writable
   const uint8_t* reading_ = nullptr;
   uint64_t reading_length_ = 0;
   std::vector<bool> filled_;  // stretches of the reading view already in
