@@ -170,11 +170,11 @@ class PosixFile final : public RandomFile {
     return true;
   }
 
-  // Reads of a record slot or a memo cost a system call each, far more than the copy, so they
-  // are served from a read-only view of the whole file. Large reads (scans, key pages, which
-  // have a cache of their own) still use pread, so that a scan over a large file does not
+  // Reads of a page or less (a record slot, a memo, a key page) cost a system call each, far
+  // more than the copy, so they are served from a read-only view of the whole file. Larger
+  // reads (scans, sorted runs) still use pread, so that a scan over a large file does not
   // count every page of it in the process's memory.
-  static constexpr std::size_t kSmallRead = 2048;
+  static constexpr std::size_t kSmallRead = 4096;
   // A file opened only to read its header, or a record or two, is not worth a view.
   static constexpr uint64_t kReadsBeforeView = 32;
   static constexpr uint64_t kReadingSlack = uint64_t{64} << 20;
