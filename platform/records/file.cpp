@@ -48,6 +48,7 @@ struct File::Point {
   // When set, the cursor names the entry (value, lo - 1) the position lies just after.
   bool hinted = false;
   Cursor cursor;
+  Cursor spare;  // a cursor's room, reused step after step
 
   void at(std::span<const uint8_t> v, uint32_t recno) {
     kind = kAt;
@@ -424,7 +425,7 @@ Outcome File::step(bool forward, uint32_t* recno) {
   Point& p = *position_;
   if (order_ >= 0) {
     KeyFile& kf = *files_->keys[order_];
-    Cursor c;
+    Cursor& c = p.spare;
     switch (p.kind) {
       case Point::kUnpositioned: TMB_TRY(from_key(forward ? kf.first(&c) : kf.last(&c))); break;
       case Point::kBeforeFirst:
@@ -451,7 +452,7 @@ Outcome File::step(bool forward, uint32_t* recno) {
       return {};
     }
     p.at(c.value(), c.recno());
-    p.cursor = std::move(c);
+    std::swap(p.cursor, c);
     p.hinted = true;
     *recno = p.cursor.recno();
     return {};
@@ -509,7 +510,8 @@ int File::read_on(bool forward) {
   bool more = false;
   if (order_ >= 0 && position_->hinted) {
     KeyFile& kf = *files_->keys[order_];
-    Cursor c = position_->cursor;
+    Cursor& c = position_->spare;
+    c = position_->cursor;
     if (Outcome o = from_key(forward ? kf.next(&c) : kf.prev(&c)); !o.ok()) return finish(o.code, o.detail);
     more = c.valid();
   } else {

@@ -736,11 +736,13 @@ struct KeyFile::Impl {
   // after it, never during, so that the pages an operation holds stay put.
   template <class Op>
   KeyStatus run(Op op) {
-    KeyStatus s = usable();
-    if (!s.ok()) return s;
-    s = op();
-    KeyStatus t = cache->trim();
-    return s.ok() ? t : s;
+    if (closed || broken) return usable();
+    KeyStatus s = op();
+    if (!s.ok()) {
+      cache->trim();  // the operation's failure is the one to tell
+      return s;
+    }
+    return cache->trim();
   }
 
   // The same for an operation on `value` (checked) and `recno`, put together in `key`.
