@@ -129,6 +129,7 @@ class PosixFile final : public RandomFile {
   }
 
   Status sync() override {
+    synced_since_fill_ = true;
     while (::fsync(fd_) != 0) {
       if (errno != EINTR) return failure(errno, path_, "fsync");
     }
@@ -149,15 +150,21 @@ class PosixFile final : public RandomFile {
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t ahead = std::max(end, filled_until_ + kWritingAhead);
     const uint64_t to = std::min(view_offset_ + kView, (ahead + page - 1) / page * page);
+    // One write of the whole stretch puts its pages into large units of the page cache, which
+    // suits long runs of stores with no sync between; but a store into a unit has the whole
+    // unit written back at the next sync. So where syncs come between the stores, the zeros
+    // go a page at a time.
     static const std::vector<uint8_t> zeros(kWritingAhead, 0);
+    const uint64_t piece = synced_since_fill_ ? page : kWritingAhead;
     if (backed_until_ < to) {
       // Zeros go only beyond what the file holds now, whoever wrote it since.
       struct stat st;
       if (::fstat(fd_, &st) != 0) return false;
       backed_until_ = std::max(backed_until_, static_cast<uint64_t>(st.st_size));
+      synced_since_fill_ = false;
     }
     while (backed_until_ < to) {
-      const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(to - backed_until_, zeros.size()));
+      const std::size_t n = static_cast<std::size_t>(std::min(to - backed_until_, piece));
       const ssize_t put = ::pwrite(fd_, zeros.data(), n, static_cast<off_t>(backed_until_));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;  // the caller's write() reports why
@@ -238,6 +245,7 @@ class PosixFile final : public RandomFile {
   uint64_t view_offset_ = 0;
   uint64_t backed_until_ = 0;  // the writing view's bytes before this are in the file
   uint64_t filled_until_ = 0;  // and its pages before this are writable
+  bool synced_since_fill_ = true;
   const uint8_t* reading_ = nullptr;
   uint64_t reading_length_ = 0;
   std::vector<bool> filled_;  // stretches of the reading view already in

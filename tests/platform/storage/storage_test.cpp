@@ -153,6 +153,8 @@ TEST_P(StorageBehaviour, SmallReadsSeeEveryChange) {
       const uint64_t to = pick(model.size() + 1);
       ASSERT_TRUE(f->truncate(to).ok());
       model.resize(to);
+    } else if (what < 88) {
+      ASSERT_TRUE(f->sync().ok());  // changes how the writing view reserves its room
     }
     for (int k = 0; k < 4; ++k) {
       const std::size_t n = 1 + pick(k == 0 ? 16 : 2000);
