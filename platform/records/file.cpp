@@ -514,6 +514,8 @@ int File::read_on(bool forward) {
     c = position_->cursor;
     if (Outcome o = from_key(forward ? kf.next(&c) : kf.prev(&c)); !o.ok()) return finish(o.code, o.detail);
     more = c.valid();
+    // Readers mostly go on: the next record is on its way while they look at this one.
+    if (more) files_->data->will_read_slot(c.recno());
   } else {
     const Point saved = *position_;
     uint32_t beyond = 0;

@@ -47,6 +47,12 @@ class RandomFile {
   // never fail for lack of space. The bytes stay valid until the next call of
   // map_for_writing() or truncate(). nullptr where the storage cannot give one, or the space
   // cannot be reserved: callers then write().
+  // A hint that [offset, offset + length) will soon be read: where reads come from memory,
+  // the processor is asked for it now, so that the read finds it in its caches.
+  virtual void will_read(uint64_t offset, std::size_t length) {
+    (void)offset;
+    (void)length;
+  }
   virtual uint8_t* map_for_writing(uint64_t offset, std::size_t length) {
     (void)offset;
     (void)length;

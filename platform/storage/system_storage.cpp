@@ -76,6 +76,14 @@ class PosixFile final : public RandomFile {
     return view_ + (offset - view_offset_);
   }
 
+  void will_read(uint64_t offset, std::size_t length) override {
+    const uint64_t end = offset + length;
+    if (reading_ == nullptr || length > kSmallRead || end > known_size_ || end > reading_length_) return;
+    if (!filled_[offset / kStretch] || !filled_[(end - 1) / kStretch]) return;  // a fault: not now
+    for (uint64_t at = offset; at < end; at += 64) __builtin_prefetch(reading_ + at);
+    __builtin_prefetch(reading_ + end - 1);
+  }
+
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
     if (out.size() <= kSmallRead && ++small_reads_ > kReadsBeforeView && from_reading_view(offset, out)) {
       *got = out.size();
