@@ -35,7 +35,7 @@ PageCache::PageCache(storage::RandomFile* file, std::string path, uint32_t page_
 PageCache::Frame* PageCache::insert(uint32_t page) {
   auto f = std::make_unique<Frame>();
   f->page = page;
-  f->data = std::make_unique<uint8_t[]>(page_size_);
+  f->data = std::make_unique_for_overwrite<uint8_t[]>(page_size_);  // read or zeroed next
   lru_.push_front(f.get());
   f->lru = lru_.begin();
   Frame* raw = f.get();

@@ -40,7 +40,7 @@ KeyStatus EntrySorter::add(const uint8_t* entry) {
   }
   std::size_t chunk = held_ / chunk_entries_;
   if (chunk == chunks_.size()) {
-    chunks_.push_back(std::make_unique<uint8_t[]>(chunk_entries_ * entry_));
+    chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(chunk_entries_ * entry_));
   }
   std::memcpy(chunks_[chunk].get() + (held_ % chunk_entries_) * entry_, entry, entry_);
   ++held_;
