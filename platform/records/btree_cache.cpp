@@ -1,7 +1,11 @@
 #include "platform/records/btree_cache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "platform/records/btree_page.h"
 
@@ -24,18 +28,84 @@ KeyStatus damaged(const std::string& path, std::string detail) {
   return s;
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TMB_PAGES_ONE_BY_ONE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TMB_PAGES_ONE_BY_ONE 1
+#endif
+
+}  // namespace
+
+PagePool::~PagePool() {
+  for (const auto& [at, bytes] : slabs_) ::munmap(at, bytes);
+}
+
+// Under the address checker every page is an allocation of its own, freed when given back,
+// so that a read past a page's end or through a page already evicted is caught rather than
+// landing in another page of a slab.
+uint8_t* PagePool::take() {
+#ifdef TMB_PAGES_ONE_BY_ONE
+  return new uint8_t[page_size_];
+#else
+  if (free_.empty()) grow();
+  uint8_t* p = free_.back();
+  free_.pop_back();
+  return p;
+#endif
+}
+
+void PagePool::give_back(uint8_t* page) {
+#ifdef TMB_PAGES_ONE_BY_ONE
+  delete[] page;
+#else
+  free_.push_back(page);
+#endif
+}
+
+void PagePool::grow() {
+  const std::size_t least = std::max<std::size_t>(std::size_t{16} * page_size_, 4096);
+  const std::size_t bytes = std::max<std::size_t>(std::min(std::max(next_bytes_, least), kHugePage), page_size_);
+  const bool huge = bytes == kHugePage;
+  // A huge page must start on its own boundary: map more and cut to it.
+  const std::size_t mapped = huge ? bytes + kHugePage : bytes;
+  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto* at = static_cast<uint8_t*>(p);
+  if (huge) {
+    auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned > at) ::munmap(at, static_cast<std::size_t>(aligned - at));
+    const std::size_t tail = mapped - static_cast<std::size_t>(aligned - at) - bytes;
+    if (tail > 0) ::munmap(aligned + bytes, tail);
+    at = aligned;
+    ::madvise(at, bytes, MADV_HUGEPAGE);
+  }
+  // Where the system cannot do it, the pages fault in one by one as they are used.
+  ::madvise(at, bytes, MADV_POPULATE_WRITE);
+  slabs_.emplace_back(at, bytes);
+  for (std::size_t off = bytes; off >= page_size_; off -= page_size_) free_.push_back(at + off - page_size_);
+  next_bytes_ = bytes * 2;
+}
+
 PageCache::PageCache(storage::RandomFile* file, std::string path, uint32_t page_size,
                      std::size_t capacity_bytes, Verifier verifier)
     : file_(file),
       path_(std::move(path)),
       page_size_(page_size),
       capacity_pages_(std::max<std::size_t>(capacity_bytes / page_size, 16)),
-      verifier_(std::move(verifier)) {}
+      verifier_(std::move(verifier)),
+      pool_(page_size) {}
 
 PageCache::Frame* PageCache::insert(uint32_t page) {
   auto f = std::make_unique<Frame>();
   f->page = page;
-  f->data = std::make_unique_for_overwrite<uint8_t[]>(page_size_);  // read or zeroed next
+  f->data = {pool_.take(), PagePool::Return{&pool_}};  // read or zeroed next
   lru_.push_front(f.get());
   f->lru = lru_.begin();
   Frame* raw = f.get();

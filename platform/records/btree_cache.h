@@ -19,12 +19,39 @@ namespace tmb::records::btree {
 KeyStatus io_error(const storage::Status& io, const std::string& path);
 KeyStatus damaged(const std::string& path, std::string detail);
 
+// Room for pages, taken in slabs: a new page of its own costs the process a fault, and the
+// first reads of a large key file fault in thousands of them. Slabs grow from a few pages (a
+// small file's cache stays small) to whole huge pages, each made present with one call.
+class PagePool {
+ public:
+  explicit PagePool(uint32_t page_size) : page_size_(page_size) {}
+  ~PagePool();
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+
+  uint8_t* take();
+  void give_back(uint8_t* page);
+
+  struct Return {
+    PagePool* pool = nullptr;
+    void operator()(uint8_t* page) const { pool->give_back(page); }
+  };
+
+ private:
+  void grow();
+
+  uint32_t page_size_;
+  std::size_t next_bytes_ = 0;
+  std::vector<std::pair<void*, std::size_t>> slabs_;
+  std::vector<uint8_t*> free_;
+};
+
 class PageCache {
  public:
   struct Frame {
     uint32_t page = 0;
     bool dirty = false;
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[], PagePool::Return> data;
     std::list<Frame*>::iterator lru;
   };
   // Says what is wrong with a page just read, or nullptr when it can be used.
@@ -32,6 +59,8 @@ class PageCache {
 
   PageCache(storage::RandomFile* file, std::string path, uint32_t page_size,
             std::size_t capacity_bytes, Verifier verifier);
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
 
   // The page, read and verified when it is not in memory. Frames stay valid until trim() or
   // discard(), so an operation may hold several.
@@ -60,6 +89,7 @@ class PageCache {
   uint32_t page_size_;
   std::size_t capacity_pages_;
   Verifier verifier_;
+  PagePool pool_;  // before the frames: they give their pages back to it
   std::unordered_map<uint32_t, std::unique_ptr<Frame>> frames_;
   std::list<Frame*> lru_;  // most recent first
   std::vector<Frame*> dirty_;
