@@ -151,12 +151,14 @@ class PosixFile final : public RandomFile {
   // than by a fault in a store (and the kernel need not read pages it will have to zero); the
   // pages are then made writable in one call instead of faulting one by one. A stretch, not
   // the whole view: each page is written back at the next sync even if no record reaches it.
+  // Stretches grow from kLeastAhead to kWritingAhead while no sync comes between them.
+  static constexpr uint64_t kLeastAhead = uint64_t{64} << 10;
   static constexpr uint64_t kWritingAhead = uint64_t{1} << 20;
 
   bool back_for_writing(uint64_t end) {
     if (end <= filled_until_) return true;
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t ahead = std::max(end, filled_until_ + kWritingAhead);
+    const uint64_t ahead = std::max(end, filled_until_ + stretch_ahead_);
     const uint64_t to = std::min(view_offset_ + kView, (ahead + page - 1) / page * page);
     // One write of the whole stretch puts its pages into large units of the page cache, which
     // suits long runs of stores with no sync between; but a store into a unit has the whole
@@ -169,6 +171,7 @@ class PosixFile final : public RandomFile {
       struct stat st;
       if (::fstat(fd_, &st) != 0) return false;
       backed_until_ = std::max(backed_until_, static_cast<uint64_t>(st.st_size));
+      stretch_ahead_ = synced_since_fill_ ? kLeastAhead : std::min(stretch_ahead_ * 2, kWritingAhead);
       synced_since_fill_ = false;
     }
     while (backed_until_ < to) {
@@ -254,6 +257,7 @@ class PosixFile final : public RandomFile {
   uint64_t backed_until_ = 0;  // the writing view's bytes before this are in the file
   uint64_t filled_until_ = 0;  // and its pages before this are writable
   bool synced_since_fill_ = true;
+  uint64_t stretch_ahead_ = kLeastAhead;
   const uint8_t* reading_ = nullptr;
   uint64_t reading_length_ = 0;
   std::vector<bool> filled_;  // stretches of the reading view already in
