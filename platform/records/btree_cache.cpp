@@ -28,10 +28,6 @@ KeyStatus damaged(const std::string& path, std::string detail) {
   return s;
 }
 
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TMB_PAGES_ONE_BY_ONE 1
@@ -40,6 +36,10 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 #if defined(__SANITIZE_ADDRESS__)
 #define TMB_PAGES_ONE_BY_ONE 1
 #endif
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 

@@ -134,6 +134,10 @@ Outcome DataFile::read_slots(uint32_t first, uint32_t count, uint8_t* out, uint3
   return {};
 }
 
+void DataFile::will_read_slot(uint32_t recno) {
+  if (recno >= 1 && recno <= slot_count_) file_->will_read(slot_offset(recno, slot_size_), slot_size_);
+}
+
 Outcome DataFile::write_slot(uint32_t recno, const uint8_t* slot) {
   const uint64_t at = slot_offset(recno, slot_size_);
   if (recno > slot_count_) {

@@ -62,9 +62,7 @@ class DataFile {
   // Raw slots from `first` on, as many as fit and exist; *got counts them.
   Outcome read_slots(uint32_t first, uint32_t count, uint8_t* out, uint32_t* got);
   // A hint that the slot will soon be read.
-  void will_read_slot(uint32_t recno) {
-    if (recno >= 1 && recno <= slot_count_) file_->will_read(kHeaderSize + uint64_t{recno - 1} * slot_size_, slot_size_);
-  }
+  void will_read_slot(uint32_t recno);
   Outcome write_slot(uint32_t recno, const uint8_t* slot);
   // Drops the slots after `slots`: the undo of a slot added at the end.
   Outcome truncate_to(uint32_t slots);

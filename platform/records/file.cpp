@@ -236,21 +236,17 @@ Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) 
       thrown[k] = std::current_exception();
     }
   };
-  {
+  std::vector<std::size_t> building;
+  for (std::size_t k = 0; k < builders.size(); ++k) {
+    if (builders[k]) building.push_back(k);
+  }
+  if (storage_.allows_threads() && building.size() > 1) {
     std::vector<std::thread> threads;
-    std::size_t here = builders.size();  // the key this thread finishes
-    for (std::size_t k = 0; k < builders.size(); ++k) {
-      if (!builders[k]) continue;
-      if (here == builders.size()) {
-        here = k;
-      } else if (storage_.allows_threads()) {
-        threads.emplace_back(finish_key, k);
-      } else {
-        finish_key(k);
-      }
-    }
-    if (here != builders.size()) finish_key(here);
+    for (std::size_t i = 1; i < building.size(); ++i) threads.emplace_back(finish_key, building[i]);
+    finish_key(building[0]);
     for (std::thread& t : threads) t.join();
+  } else {
+    for (std::size_t k : building) finish_key(k);
   }
   std::string listing;
   for (std::size_t k = 0; k < builders.size(); ++k) {

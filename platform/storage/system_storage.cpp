@@ -14,6 +14,13 @@
 namespace tmb::storage {
 namespace {
 
+uint64_t page_bytes() {
+  static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+uint64_t page_below(uint64_t at) { return at / page_bytes() * page_bytes(); }
+uint64_t page_above(uint64_t at) { return page_below(at + page_bytes() - 1); }
+
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 std::string parent_of(const std::string& path) {
@@ -58,8 +65,7 @@ class PosixFile final : public RandomFile {
   uint8_t* map_for_writing(uint64_t offset, std::size_t length) override {
     const uint64_t end = offset + length;
     if (view_ == nullptr || offset < view_offset_ || end > view_offset_ + kView) {
-      const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-      const uint64_t start = offset / page * page;
+      const uint64_t start = page_below(offset);
       if (end > start + kView) return nullptr;
       unmap();
       struct stat st;
@@ -157,15 +163,14 @@ class PosixFile final : public RandomFile {
 
   bool back_for_writing(uint64_t end) {
     if (end <= filled_until_) return true;
-    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t ahead = std::max(end, filled_until_ + stretch_ahead_);
-    const uint64_t to = std::min(view_offset_ + kView, (ahead + page - 1) / page * page);
+    const uint64_t to = std::min(view_offset_ + kView, page_above(ahead));
     // One write of the whole stretch puts its pages into large units of the page cache, which
     // suits long runs of stores with no sync between; but a store into a unit has the whole
     // unit written back at the next sync. So where syncs come between the stores, the zeros
     // go a page at a time.
     static const std::vector<uint8_t> zeros(kWritingAhead, 0);
-    const uint64_t piece = synced_since_fill_ ? page : kWritingAhead;
+    const uint64_t piece = synced_since_fill_ ? page_bytes() : kWritingAhead;
     if (backed_until_ < to) {
       // Zeros go only beyond what the file holds now, whoever wrote it since.
       struct stat st;
@@ -232,9 +237,8 @@ class PosixFile final : public RandomFile {
     if (filled_[stretch]) return;
     filled_[stretch] = true;
     // Only pages before the end may be touched; the page holding the end is whole.
-    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t from = stretch * kStretch;
-    const uint64_t to = std::min(from + kStretch, (known_size_ + page - 1) / page * page);
+    const uint64_t to = std::min(from + kStretch, page_above(known_size_));
     // Where the system cannot do it, the pages fault in one by one.
     if (to > from) ::madvise(const_cast<uint8_t*>(reading_) + from, to - from, MADV_POPULATE_READ);
   }
