@@ -17,6 +17,7 @@
 #include "platform/terminal/scripted_terminal.h"
 #include "shared/list_machinery.h"
 #include "shared/records.h"
+#include "shared/session.h"
 
 namespace tmb::shared {
 
@@ -48,10 +49,11 @@ class ListTest : public ::testing::Test {
   records::File LOC_DAT{loc_dat_decl(), LDT.bytes(), options()};
   records::Key& ID_KEY = LOC_DAT.key("ID_KEY");
   int16_t ACTION = 0;
+  Text<30> MESSAGE;
   CemeteryRow row;
   ListVariables vars{row};
   SnapshotTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   uint8_t page_rows = 8;
 
   // What the form double does; it sees ACTION and the buffer as the list gave them.
@@ -90,11 +92,14 @@ class ListTest : public ::testing::Test {
     records::clear_variable(LOC_DAT);
   }
 
+  FormProgram program() {
+    return {ACTION, MESSAGE, [] {}};
+  }
+
   ListMember member() {
     ListMember m;
     m.file = &LOC_DAT;
     m.key = &ID_KEY;
-    m.action = &ACTION;
     m.page_rows = page_rows;
     m.area_columns = 37;
     m.row_from_record = [this] {
@@ -131,7 +136,7 @@ class ListTest : public ::testing::Test {
   // Runs the list over `keys`; true when it returned, false when it waited for more keys.
   bool run(std::initializer_list<std::string_view> keys, ListMember m) {
     term.press(keys);
-    ScrollingList list(std::move(m), vars);
+    ScrollingList list(program(), std::move(m), vars);
     return term.run([&] { list.run(screen()); }) == terminal::ScriptedTerminal::RunEnd::kReturned;
   }
   bool run(std::initializer_list<std::string_view> keys) { return run(keys, member()); }
