@@ -106,6 +106,28 @@ TEST_F(TerminalE2e, KeysAsTheTerminalSendsThem) {
   expect_restored(*t, 0);
 }
 
+TEST_F(TerminalE2e, BurstsOfKeysStayWholeKeys) {
+  auto t = start_demo();
+  // Sent in one go, so that reads end in the middle of sequences.
+  std::vector<std::string> burst(150, "Right");
+  burst.insert(burst.end(), 50, "C-Right");
+  burst.emplace_back("F12");
+  std::vector<std::string> args = {"send-keys", "-t", "main"};
+  args.insert(args.end(), burst.begin(), burst.end());
+  t->run(args);
+  ASSERT_TRUE(t->wait_for_text("Last: F12")) << t->dump();
+  EXPECT_TRUE(t->wait_for_text("Keys: " + std::to_string(burst.size()), 0)) << t->dump();
+  std::istringstream names(history(*t));
+  std::string name;
+  names >> name;  // the oldest name shown may be cut
+  int shown = 0;
+  while (names >> name) {
+    ++shown;
+    EXPECT_TRUE(name == "Right" || name == "C-Right" || name == "F12") << name << "\n" << t->dump();
+  }
+  EXPECT_GT(shown, 50);
+}
+
 TEST_F(TerminalE2e, AsksForExtendedKeysAndGivesThemBack) {
   // After the program, Ctrl-Enter sends an escape sequence only if extended keys are still
   // on; otherwise it sends nothing and the first byte read is the x typed after it.
