@@ -36,8 +36,8 @@ class KeyDecoder {
 
   // True while bytes wait that do not yet make a key.
   bool pending() const { return !pending_.empty(); }
-  // After next() gave kNone with bytes pending: how long the input may stay quiet before they
-  // are settled.
+  // How long the input may stay quiet before the unfinished key that waits is settled; once
+  // next() has given kNone, what is pending is that key.
   int settle_ms() const { return pending_ == "\x1b" ? kEscDelayMs : kSequenceDelayMs; }
 
  private:

@@ -13,8 +13,8 @@
 
 namespace tmb {
 
-// Letters a-z only; every other byte is left as it is. Keys and SOUNDEX order by this, so it
-// must not change with the character set.
+// Letters a-z only; every other byte is left as it is. Keys that ignore case order by this,
+// so it must stay as it is whatever the fields take.
 constexpr char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 std::string upper(std::string_view s);
 
