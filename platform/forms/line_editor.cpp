@@ -12,7 +12,7 @@ namespace {
 
 char typed_char(int key, Options options) {
   const char c = static_cast<char>(key);
-  return (options & UPPER_CASE) ? upper_char(c) : c;
+  return (options & UPPER_CASE) ? upper_field_char(c) : c;
 }
 
 bool numeric_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == ' '; }

@@ -238,7 +238,7 @@ int KeyDecoder::next(int quiet_ms) {
   while (!pending_.empty()) {
     Step s = step();
     if (!s.complete) {
-      if (quiet_ms < kEscDelayMs) return kNone;
+      if (quiet_ms < settle_ms()) return kNone;
       s = {true, pending_.size(), pending_ == "\x1b" ? kEsc : kNone};
     }
     pending_.erase(0, s.length);

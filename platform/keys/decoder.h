@@ -11,8 +11,12 @@ namespace tmb::keys {
 
 class KeyDecoder {
  public:
-  // How long an Esc (or any unfinished sequence) waits for the rest of its bytes.
+  // How long a lone Esc waits for the rest of a sequence before it is the Esc key.
   static constexpr int kEscDelayMs = 25;
+  // How long the rest of a sequence is waited for once what came after Esc can only start one
+  // (ESC [, ESC O, ESC [ 1 ; ...), and the rest of a UTF-8 character after its first byte. A
+  // terminal under load may send a key in two pieces well apart; its tail must not be typed.
+  static constexpr int kSequenceDelayMs = 500;
 
   // `utf8`: bytes from 0x80 are UTF-8, and characters U+00A0 .. U+00FF become codes 160-255
   // (others are ignored); otherwise bytes 0xA0 .. 0xFF are those codes themselves.
@@ -26,12 +30,15 @@ class KeyDecoder {
   void feed(std::string_view bytes) { pending_.append(bytes); }
 
   // The next key, or kNone when no complete key is waiting. `quiet_ms`: time since the last
-  // bytes were fed; once it reaches kEscDelayMs an unfinished sequence is settled: a lone Esc
+  // bytes were fed; once it reaches settle_ms() an unfinished sequence is settled: a lone Esc
   // is the Esc key, anything longer is swallowed.
   int next(int quiet_ms);
 
   // True while bytes wait that do not yet make a key.
   bool pending() const { return !pending_.empty(); }
+  // How long the input may stay quiet before the unfinished key that waits is settled; once
+  // next() has given kNone, what is pending is that key.
+  int settle_ms() const { return pending_ == "\x1b" ? kEscDelayMs : kSequenceDelayMs; }
 
  private:
   struct Step {

@@ -17,15 +17,58 @@ bool exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+// The characters of `name` read as UTF-8; nullopt when it is not valid UTF-8 (an overlong
+// form, a surrogate or a code beyond U+10FFFF included).
+std::optional<std::u32string> utf8_characters(std::string_view name) {
+  std::u32string out;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+    } else if (lead >= 0x80) {
+      return std::nullopt;
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (i + length > name.size()) return std::nullopt;
+    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto b = static_cast<unsigned char>(name[i + k]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      ch = (ch << 6) | (b & 0x3F);
+    }
+    if (ch < kLeast[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
+    out += ch;
+    i += length;
+  }
+  return out;
+}
+
+// What two names that match ignoring case have in common.
+std::u32string folded(std::string_view name) {
+  std::u32string chars;
+  if (auto u = utf8_characters(name)) {
+    chars = std::move(*u);
+  } else {
+    for (char c : name) chars += static_cast<unsigned char>(c);
+  }
+  for (auto& ch : chars) ch = upper_letter(ch);
+  return chars;
+}
+
 std::optional<std::string> match_in(const std::string& dir, std::string_view name) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return std::nullopt;
-  const std::string want = upper(name);
+  const std::u32string want = folded(name);
   std::optional<std::string> best;
   while (dirent* e = ::readdir(d)) {
     std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (upper(entry) == want && (!best || entry < *best)) best = std::string(entry);
+    if ((!best || entry < *best) && folded(entry) == want) best = std::string(entry);
   }
   ::closedir(d);
   return best;

@@ -340,11 +340,18 @@ int CursesTerminal::read_key(int timeout_ms) {
   const Clock::time_point start = Clock::now();
   for (;;) {
     if (s.settle_size()) s.draw();
-    const Clock::time_point now = Clock::now();
-    const int quiet = ms_between(s.last_input, now);
+    Clock::time_point now = Clock::now();
+    int quiet = ms_between(s.last_input, now);
+    if (s.decoder.pending() && quiet >= s.decoder.settle_ms()) {
+      // The rest may have come while this process was not running: take it in before the
+      // quiet settles what waits, so that the tail of a key is never read as typed text.
+      s.wait_for_input(0);
+      now = Clock::now();
+      quiet = ms_between(s.last_input, now);
+    }
     const int key = s.decoder.next(quiet);
     if (key != keys::kNone) return key;
-    int wait = s.decoder.pending() ? std::max(1, keys::KeyDecoder::kEscDelayMs - quiet) : -1;
+    int wait = s.decoder.pending() ? std::max(1, s.decoder.settle_ms() - quiet) : -1;
     if (timeout_ms >= 0) {
       const int left = timeout_ms - ms_between(start, now);
       if (left <= 0) {

@@ -13,9 +13,23 @@
 
 namespace tmb {
 
-// Letters a-z only; every other byte is left as it is.
+// Letters a-z only; every other byte is left as it is. Keys that ignore case order by this,
+// so it must stay as it is whatever the fields take.
 constexpr char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 std::string upper(std::string_view s);
+
+// The capital of a letter of the fields' character set, Latin-1 (the codes a typed key and a
+// cell's character share below 256): a-z and the small accented letters U+00E0 .. U+00FE but
+// the division sign. The small letters whose capitals lie outside the set (sharp s, y with
+// diaeresis, micro sign) and every other character are left as they are.
+constexpr char32_t upper_letter(char32_t ch) {
+  const bool small = (ch >= U'a' && ch <= U'z') || (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7);
+  return small ? ch - 32 : ch;
+}
+// The same for a byte of field text.
+constexpr char upper_field_char(char c) {
+  return static_cast<char>(upper_letter(static_cast<unsigned char>(c)));
+}
 
 // `s` without its trailing blanks.
 constexpr std::string_view trim_right(std::string_view s) {

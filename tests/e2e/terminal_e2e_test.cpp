@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/field_start.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace tmb::e2e {
@@ -54,13 +55,14 @@ class TerminalE2e : public ::testing::Test {
 
   bool wait_for_count(Tmux& t, int n) { return t.wait_for_text("Keys: " + std::to_string(n)); }
 
-  // After the demo has ended: its status, the screen the shell had, the modes it had.
-  void expect_restored(Tmux& t, int status) {
+  // After the program has ended: its status, the screen the shell had, the modes it had.
+  // `own_text` stands on the program's screen only.
+  void expect_restored(Tmux& t, int status, std::string_view own_text = "Key test") {
     ASSERT_TRUE(t.wait_for_text("exit=")) << t.dump();
     EXPECT_TRUE(t.wait_for_text("exit=" + std::to_string(status))) << t.dump();
     EXPECT_EQ(t.display("#{alternate_on}"), "0");
-    EXPECT_FALSE(t.wait_for_text("Key test", 0)) << "the program's screen is still shown\n"
-                                                 << t.dump();
+    EXPECT_FALSE(t.wait_for_text(own_text, 0)) << "the program's screen is still shown\n"
+                                               << t.dump();
     ASSERT_TRUE(t.wait_until([&](const auto&) {
       return !read_file(dir_.file("after")).empty();
     })) << t.dump();
@@ -102,6 +104,28 @@ TEST_F(TerminalE2e, KeysAsTheTerminalSendsThem) {
 
   t->keys({"F10"});
   expect_restored(*t, 0);
+}
+
+TEST_F(TerminalE2e, BurstsOfKeysStayWholeKeys) {
+  auto t = start_demo();
+  // Sent in one go, so that reads end in the middle of sequences.
+  std::vector<std::string> burst(150, "Right");
+  burst.insert(burst.end(), 50, "C-Right");
+  burst.emplace_back("F12");
+  std::vector<std::string> args = {"send-keys", "-t", "main"};
+  args.insert(args.end(), burst.begin(), burst.end());
+  t->run(args);
+  ASSERT_TRUE(t->wait_for_text("Last: F12")) << t->dump();
+  EXPECT_TRUE(t->wait_for_text("Keys: " + std::to_string(burst.size()), 0)) << t->dump();
+  std::istringstream names(history(*t));
+  std::string name;
+  names >> name;  // the oldest name shown may be cut
+  int shown = 0;
+  while (names >> name) {
+    ++shown;
+    EXPECT_TRUE(name == "Right" || name == "C-Right" || name == "F12") << name << "\n" << t->dump();
+  }
+  EXPECT_GT(shown, 50);
 }
 
 TEST_F(TerminalE2e, AsksForExtendedKeysAndGivesThemBack) {
@@ -210,6 +234,45 @@ TEST_F(TerminalE2e, EveryWayOutRestoresTheTerminal) {
     expect_restored(*t, c.status);
   }
 }
+
+#ifdef TMB_TMBLT_PATH
+
+TEST_F(TerminalE2e, EveryWayOutOfTheFieldProgramRestoresTheTerminal) {
+  struct Case {
+    std::string_view way;
+    int signal;  // 0: ended by Ctrl-Esc from the main menu
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl-Esc", 0, 0},
+      {"SIGTERM", SIGTERM, 128 + SIGTERM},
+      {"SIGINT", SIGINT, 128 + SIGINT},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},
+      {"SIGQUIT", SIGQUIT, 128 + SIGQUIT},
+      {"SIGSEGV", SIGSEGV, 128 + SIGSEGV},
+      {"SIGABRT", SIGABRT, 128 + SIGABRT},
+  };
+  std::filesystem::create_directories(dir_.file("data"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.way));
+    std::filesystem::remove(dir_.file("pid"));
+    std::filesystem::remove(dir_.file("after"));
+    Tmux t(Tmux::shell_script(Tmux::writing_pid(shell_quote(TMB_TMBLT_PATH), dir_.file("pid")),
+                              dir_.path()),
+           dir_.path(), {{"TMB_DRIVE_D", dir_.path()}});
+    ASSERT_TRUE(reach_main_menu(t, "D:\\DATA"));
+    const int pid = read_pid(dir_.file("pid"));
+    ASSERT_GT(pid, 0);
+    if (c.signal == 0) {
+      t.keys({"C-Escape"});
+    } else {
+      ::kill(pid, c.signal);
+    }
+    expect_restored(t, c.status, "GENEALOGY CEMETERY DATA ENTRY");
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace tmb::e2e

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -188,6 +189,22 @@ std::string Tmux::shell_script(const std::string& program_and_arguments, const s
          d + "/after; exec sleep 600";
 }
 
+std::string Tmux::writing_pid(const std::string& program_and_arguments,
+                              const std::string& pid_file) {
+  return "sh -c " +
+         shell_quote("echo $$ > " + shell_quote(pid_file) + "; exec " + program_and_arguments);
+}
+
+int read_pid(const std::string& pid_file, int timeout_ms) {
+  for (int waited = 0;; waited += 20) {
+    std::ifstream in(pid_file);
+    int pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    if (waited >= timeout_ms) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 std::string Tmux::run(const std::vector<std::string>& args, int* status) {
   std::string command = "tmux -L " + shell_quote(socket_);
   for (const std::string& a : args)
@@ -249,14 +266,24 @@ bool Tmux::wait_until(const std::function<bool(const std::vector<std::string>&)>
   }
 }
 
+namespace {
+
+bool shows(const std::vector<std::string>& rows, std::string_view text) {
+  for (const std::string& r : rows)
+    if (r.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
 bool Tmux::wait_for_text(std::string_view text, int timeout_ms) {
-  return wait_until(
-      [&](const std::vector<std::string>& rows) {
-        for (const std::string& r : rows)
-          if (r.find(text) != std::string::npos) return true;
-        return false;
-      },
-      timeout_ms);
+  return wait_until([&](const std::vector<std::string>& rows) { return shows(rows, text); },
+                    timeout_ms);
+}
+
+bool Tmux::wait_for_text_gone(std::string_view text, int timeout_ms) {
+  return wait_until([&](const std::vector<std::string>& rows) { return !shows(rows, text); },
+                    timeout_ms);
 }
 
 }  // namespace tmb::e2e

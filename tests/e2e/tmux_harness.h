@@ -49,6 +49,9 @@ class TempDir {
   std::string path_;
 };
 
+// The process id that Tmux::writing_pid put in `pid_file`, waiting for it; 0 if none came.
+int read_pid(const std::string& pid_file, int timeout_ms = 10000);
+
 class Tmux {
  public:
   using Env = std::vector<std::pair<std::string, std::string>>;
@@ -66,6 +69,10 @@ class Tmux {
   // (already quoted), shows "exit=<status>", saves the modes to <dir>/after and stays, so
   // that the screen after the program can be read.
   static std::string shell_script(const std::string& program_and_arguments, const std::string& dir);
+  // `program_and_arguments` (already quoted) run by a shell that first writes its own process
+  // id to `pid_file` and then becomes the program, so that the id is the program's.
+  static std::string writing_pid(const std::string& program_and_arguments,
+                                 const std::string& pid_file);
 
   // tmux key names: "C-Enter", "C-Escape", "F2", "C-PPage", "S-F1", "BTab", "Escape", ...
   void keys(std::initializer_list<std::string_view> names);
@@ -87,6 +94,7 @@ class Tmux {
   bool wait_until(const std::function<bool(const std::vector<std::string>&)>& done,
                   int timeout_ms = 10000);
   bool wait_for_text(std::string_view text, int timeout_ms = 10000);
+  bool wait_for_text_gone(std::string_view text, int timeout_ms = 10000);
 
   // Runs tmux with this server's socket; returns its standard output.
   std::string run(const std::vector<std::string>& args, int* status = nullptr);

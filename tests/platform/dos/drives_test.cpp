@@ -28,8 +28,9 @@ class Drives : public ::testing::Test {
     char pattern[] = "/tmp/tmb-drives-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = fs::canonical(pattern).string();
-    for (const char* d : {"a/DATA/SUB", "a/Mixed", "a/case/data/records", "a/case/Mixed/Inner",
-                          "a/case/twice", "a/case/TWICE", "b/DISK", "none/sub"}) {
+    for (const char* d :
+         {"a/DATA/SUB", "a/Mixed", "a/case/data/records", "a/case/Mixed/Inner", "a/case/twice",
+          "a/case/TWICE", "a/case/d\xC3\xA4t\xC3\xA4", "b/DISK", "none/sub"}) {
       fs::create_directories(root_ + "/" + d);
     }
     table_.set('A', root_ + "/a");
@@ -133,6 +134,8 @@ TEST_F(Drives, NamesResolvedIgnoringCase) {
       {"A:\\CASE\\DATA\\RECORDS", "A:\\case\\data\\records", "/a/case/data/records"},
       {"A:\\case\\data", "A:\\case\\data", "/a/case/data"},
       {"A:\\CaSe\\mIxEd\\INNER", "A:\\case\\Mixed\\Inner", "/a/case/Mixed/Inner"},
+      // accented letters typed in capitals (Latin-1) find the name on disk (UTF-8)
+      {"A:\\CASE\\D\xC4T\xC4", "A:\\case\\d\xC3\xA4t\xC3\xA4", "/a/case/d\xC3\xA4t\xC3\xA4"},
       // a name that exists twice in different cases: an exact match first
       {"A:\\CASE\\TWICE", "A:\\case\\TWICE", "/a/case/TWICE"},
       {"A:\\CASE\\twice", "A:\\case\\twice", "/a/case/twice"},

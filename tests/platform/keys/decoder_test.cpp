@@ -43,7 +43,8 @@ std::vector<int> decode(KeyDecoder& d, std::string_view bytes) {
   d.feed(bytes);
   std::vector<int> out;
   for (int k = d.next(0); k != kNone; k = d.next(0)) out.push_back(k);
-  for (int k = d.next(KeyDecoder::kEscDelayMs); k != kNone; k = d.next(KeyDecoder::kEscDelayMs))
+  for (int k = d.next(KeyDecoder::kSequenceDelayMs); k != kNone;
+       k = d.next(KeyDecoder::kSequenceDelayMs))
     out.push_back(k);
   return out;
 }
@@ -140,6 +141,75 @@ TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
       {"\x1b\x1b[A", {kEsc, kUp}},
       {"a\x1b", {'a', kEsc}},
   });
+}
+
+// A key's bytes in pieces, each piece after a pause: past the Esc delay once the bytes so far
+// can only start a sequence, short of it after a lone Esc (which the delay makes the Esc key).
+TEST(KeyDecoder, SequencesSplitAtEveryByteAndDeliveredLate) {
+  const std::vector<Case> cases = {
+      {"\x1b[C", {kRight}},
+      {"\x1bOA", {kUp}},
+      {"\x1b[1~", {kHome}},
+      {"\x1b[3~", {kDel}},
+      {"\x1b[6;5~", {kCtrlPgDn}},
+      {"\x1b[1;5C", {kCtrlRight}},
+      {"\x1b[27;5;13~", {kCtrlEnter}},
+      {"\x1b[27u", {kEsc}},
+      {"\x1b[13;5u", {kCtrlEnter}},
+      {"\x1b[[A", {kF1}},
+      {"\x1b[24;2~", {kShiftF1 + 11}},
+      {"\x1bO2P", {kShiftF1}},
+      {"\x1b[5^", {kCtrlPgUp}},
+      {"\x1b[1;3A", {}},
+      {"\xc3\xa9", {0xE9}},
+      {"\xf0\x9f\x98\x80", {}},
+  };
+  // Late: eight times the Esc delay, as a loaded machine may deliver a key's second piece.
+  constexpr int kLate = 8 * KeyDecoder::kEscDelayMs;
+  const auto pause_after = [](std::string_view sent) {
+    return sent == "\x1b" ? KeyDecoder::kEscDelayMs - 1 : kLate;
+  };
+  for (const Case& c : cases) {
+    // In two pieces, split at each byte.
+    for (std::size_t at = 1; at < c.bytes.size(); ++at) {
+      KeyDecoder d;
+      d.add_sequence("\x1b[5^", kCtrlPgUp);
+      std::vector<int> got;
+      d.feed(c.bytes.substr(0, at));
+      for (int quiet : {0, pause_after(c.bytes.substr(0, at))}) {
+        if (const int k = d.next(quiet); k != kNone) got.push_back(k);
+      }
+      const std::vector<int> rest = decode(d, c.bytes.substr(at));
+      got.insert(got.end(), rest.begin(), rest.end());
+      EXPECT_EQ(names(got), names(c.keys)) << "bytes: " << printable_bytes(c.bytes.substr(0, at))
+                                           << "| " << printable_bytes(c.bytes.substr(at));
+    }
+    // A byte at a time, each one late.
+    KeyDecoder d;
+    d.add_sequence("\x1b[5^", kCtrlPgUp);
+    std::vector<int> got;
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+      d.feed(c.bytes.substr(i, 1));
+      const bool last = i + 1 == c.bytes.size();
+      const int k = d.next(last ? 0 : pause_after(c.bytes.substr(0, i + 1)));
+      if (k != kNone) got.push_back(k);
+    }
+    EXPECT_EQ(names(got), names(c.keys)) << "byte by byte: " << printable_bytes(c.bytes);
+    EXPECT_EQ(names(decode(d, "x")), "x") << "after " << printable_bytes(c.bytes);
+  }
+
+  // The wait is bounded: a sequence cut short is swallowed, and what comes next is a key again.
+  KeyDecoder d;
+  d.feed("\x1b[1;");
+  EXPECT_EQ(d.settle_ms(), KeyDecoder::kSequenceDelayMs);
+  EXPECT_EQ(key_name(d.next(KeyDecoder::kSequenceDelayMs - 1)), "None");
+  EXPECT_EQ(key_name(d.next(KeyDecoder::kSequenceDelayMs)), "None");
+  EXPECT_FALSE(d.pending());
+  EXPECT_EQ(names(decode(d, "\x1b[D")), "Left");
+  // A lone Esc is still the Esc key after its own short delay.
+  d.feed("\x1b");
+  EXPECT_EQ(d.settle_ms(), KeyDecoder::kEscDelayMs);
+  EXPECT_EQ(key_name(d.next(KeyDecoder::kEscDelayMs)), "Esc");
 }
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {

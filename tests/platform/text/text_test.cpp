@@ -32,6 +32,25 @@ TEST(Text, UpperChangesOnlyAToZ) {
   EXPECT_EQ(upper("abz AZ 09 \xE9\xFC{}"), "ABZ AZ 09 \xE9\xFC{}");
 }
 
+TEST(Text, FieldLettersUpperCasedAcrossTheCharacterSet) {
+  struct Case {
+    unsigned char in, out;
+  };
+  const Case cases[] = {
+      {'a', 'A'},   {'z', 'Z'},   {'`', '`'},   {'{', '{'},   {'A', 'A'},   {'1', '1'},
+      {0xE0, 0xC0}, {0xE4, 0xC4}, {0xF6, 0xD6}, {0xF8, 0xD8}, {0xFE, 0xDE},  // à ä ö ø þ
+      {0xF7, 0xF7}, {0xD7, 0xD7},                                            // ÷ ×
+      {0xDF, 0xDF}, {0xFF, 0xFF}, {0xB5, 0xB5},                              // ß ÿ µ
+      {0xC4, 0xC4}, {0xA0, 0xA0}, {0xBF, 0xBF}, {0x80, 0x80},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<unsigned char>(upper_field_char(static_cast<char>(c.in))), c.out)
+        << "byte 0x" << std::hex << int{c.in};
+    EXPECT_EQ(upper_letter(c.in), char32_t{c.out}) << "U+" << std::hex << int{c.in};
+  }
+  EXPECT_EQ(upper_letter(U'\u03C9'), U'\u03C9') << "letters beyond the set are left";
+}
+
 TEST(Text, TextToNumber) {
   struct Case { std::string_view in; int32_t out; };
   const Case cases[] = {
