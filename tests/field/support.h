@@ -25,23 +25,13 @@
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "tests/support/scripted_run.h"
 
 namespace tmb::field {
 
 namespace fs = std::filesystem;
 
-// Keeps the screen as it stood each time the program waited for a key.
-class RecordingTerminal : public terminal::ScriptedTerminal {
- public:
-  int read_key(int timeout_ms) override {
-    if (timeout_ms < 0) shots_.push_back(grid());
-    return ScriptedTerminal::read_key(timeout_ms);
-  }
-  const std::vector<screen::Grid>& shots() const { return shots_; }
-
- private:
-  std::vector<screen::Grid> shots_;
-};
+using test_support::RecordingTerminal;
 
 // Row text of a kept screen, UTF-8; rows and columns from 1.
 inline std::string text_of(const screen::Grid& g, int row, int column, int width) {
@@ -102,29 +92,8 @@ inline const std::vector<std::string> kBothFiles = {
     "LOC_DAT.DAT",  "LOC_DAT.K01",  "LOC_DAT.MEM",
 };
 
-enum class End { kReturned, kProgramEnded, kKeysRanOut };
-
-inline std::ostream& operator<<(std::ostream& os, End e) {
-  switch (e) {
-    case End::kReturned: return os << "returned";
-    case End::kProgramEnded: return os << "program ended";
-    case End::kKeysRanOut: return os << "keys ran out";
-  }
-  return os << "?";
-}
-
-// Runs `procedure` on `term` until it returns, the program ends or the keys run out.
-inline End run_on(terminal::ScriptedTerminal& term, const std::function<void()>& procedure) {
-  End end = End::kReturned;
-  const auto r = term.run([&] {
-    try {
-      procedure();
-    } catch (const forms::ProgramEnd&) {
-      end = End::kProgramEnded;
-    }
-  });
-  return r == terminal::ScriptedTerminal::RunEnd::kKeysRanOut ? End::kKeysRanOut : end;
-}
+using test_support::End;
+using test_support::run_on;
 
 class FieldTest : public ::testing::Test {
  protected:
