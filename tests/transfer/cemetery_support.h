@@ -18,6 +18,7 @@
 #include "platform/screen/cell.h"
 #include "platform/storage/memory_storage.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "shared/session.h"
 #include "tests/support/scripted_run.h"
 #include "transfer/tmbxfer.h"
 
@@ -131,7 +132,7 @@ class TransferTest : public ::testing::Test {
 
   storage::MemoryStorage disk;
   RecordingTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   Tmbxfer program{records::FileOptions{&disk, {}}};
 };
 
