@@ -54,7 +54,7 @@ struct FormView {
   std::string message() const { return text(4, 25, 30); }
 };
 
-class MasterCemeteryList : public TransferTest {
+class MasterCemeteryList : public MasterCemeteryTest {
  protected:
   // Cemeteries 10, 20, ... 120 named "C10" ... "C120"; 70 has graves and a location.
   void add_twelve() {

@@ -19,26 +19,22 @@
 #include "platform/storage/memory_storage.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "shared/session.h"
-#include "tests/support/scripted_run.h"
+#include "tests/support/program_support.h"
 #include "transfer/tmbxfer.h"
 
 namespace tmb::transfer {
 
-using test_support::End;
-using test_support::RecordingTerminal;
+using testing_support::End;
+using testing_support::RecordingTerminal;
 
 // A kept screen read back: text (UTF-8) and attributes, rows and columns from 1.
 struct Shot {
   const screen::Grid& grid;
 
   std::string text(int row, int column, int width) const {
-    terminal::ScriptedTerminal reader;
-    reader.present(grid, screen::Cursor{});
-    return reader.text_at(row, column, width);
+    return testing_support::text_of(grid, row, column, width);
   }
-  uint8_t attr(int row, int column) const {
-    return grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].attr;
-  }
+  uint8_t attr(int row, int column) const { return testing_support::attr_of(grid, row, column); }
   bool shows(std::string_view s) const {
     for (int r = 1; r <= screen::kRows; ++r)
       if (text(r, 1, screen::kColumns).find(s) != std::string::npos) return true;
@@ -69,7 +65,7 @@ inline std::ostream& operator<<(std::ostream& os, const Stored& s) {
             << "\"}";
 }
 
-class TransferTest : public ::testing::Test {
+class MasterCemeteryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program.CLC_FILE_NAME = "ABC_L.DAT";
@@ -124,7 +120,7 @@ class TransferTest : public ::testing::Test {
     return out;
   }
 
-  End run(const std::function<void()>& procedure) { return test_support::run_on(term, procedure); }
+  End run(const std::function<void()>& procedure) { return testing_support::run_on(term, procedure); }
 
   Shot shot(std::size_t i) const { return Shot{term.shots().at(i)}; }
   Shot last_shot() const { return Shot{term.shots().back()}; }
