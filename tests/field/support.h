@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "field/tmblt.h"
+#include "shared/session.h"
 #include "tests/support/program_support.h"
 
 namespace tmb::field {
@@ -25,7 +26,7 @@ class FieldTest : public ::testing::Test {
   // Members go in this order so that the program closes its files before the tree goes.
   ScratchTree tree;
   RecordingTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   Tmblt program;
 
   End run(const std::function<void()>& procedure) { return run_on(term, procedure); }
