@@ -72,7 +72,7 @@ TEST_F(Menu, EscBeepsAndTheProgramEndsThreeWays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press("x").type("A:\\DATA\\").press({"Enter", "C-Enter", "Enter"});
     for (const char* k : c.keys) t.press(k);
@@ -109,7 +109,7 @@ TEST_F(Menu, AChangeOfSetLeftWithoutAPickEndsTheProgram) {
   for (const char* leave : {"Esc", "C-Esc"}) {
     SCOPED_TRACE(leave);
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press("x").type("A:\\DATA\\").press({"Enter", "C-Enter", "Enter", "Down", "C-Enter", leave});
     ASSERT_EQ(run_on(t, [&] { fresh.TMBXFER(); }), End::kReturned) << t.keys_read();
@@ -187,7 +187,10 @@ TEST_F(Menu, EveryScreenShowsItsOwnHelpTopic) {
       {"set form", [&] { program.SEL_FILE(); }, {"Ins"}, "A new master file set"},
       {"menu", [&] { program.MAIN_MENU(); }, {}, "The set the graves go to"},
       {"cemeteries", [&] { program.SEL_CEMETERY(); }, {}, "One cemetery of the master set"},
-      {"duplicate", [&] { program.DUP_CEMT(); }, {}, "The data disk's cemetery has an identifier"},
+      {"duplicate",
+       [&] { program.DUP_CEMT(); },
+       {},
+       "The data disk's cemetery (LAPTOP FILE) has an identifier"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
