@@ -237,7 +237,7 @@ TEST_F(DupCemt, HelpShowsItsTopic) {
   forms::set_help_file(TMB_SOURCE_DIR "/transfer/TMBXFER.HLP");
   term.press({"F1"});
   ASSERT_EQ(ask(" 12 "), End::kKeysRanOut);
-  EXPECT_TRUE(last_shot().shows("The data disk's cemetery has an identifier"));
+  EXPECT_TRUE(last_shot().shows("The data disk's cemetery (LAPTOP FILE) has an identifier"));
 }
 
 }  // namespace
