@@ -95,7 +95,7 @@ class Tmbxfer : public shared::Program {
   CemtdataRecord CMT;
   CemLocRecord CLC;
   RemdexRecord RMX;
-  records::File TMBPRO;            // "TMBPRO.DAT"
+  records::File TMBPRO;            // kTmbproFileName
   records::File FIELDATA;          // FLD_FILE_NAME
   records::File LOC_DAT;           // LDT_FILE_NAME
   records::File CEMTDATA;          // CMT_FILE_NAME
@@ -147,10 +147,6 @@ class Tmbxfer : public shared::Program {
   // ---- end of TRANSFER and its routines ----
 
  private:
-  // What the form procedures borrow from the program.
-  shared::FormProgram form_program() {
-    return {ACTION, MESSAGE, [this] { SET_MEM_MSG(); }};
-  }
   // FLD_FILE_NAME and LDT_FILE_NAME from SRC_PATH.
   void name_source_files();
   // DEST_DESC and the set's three file names from the record of TMBPRO's buffer.
