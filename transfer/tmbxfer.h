@@ -153,6 +153,8 @@ class Tmbxfer : public shared::Program {
   void take_picked_set();
   // G_OPENFILES' steps 3 to 5, which a change of master set runs alone.
   void open_set_files();
+  // UPD_FILES' checks of its set name and description.
+  void check_set_field(int field);
 };
 
 }  // namespace tmb::transfer
