@@ -47,9 +47,7 @@ void Tmblt::ENTER_LOC() {
                             if (LDT.CEMT_ID_NUM.is_blank()) {
                               select_field(cemetery::kId);
                             } else if (cemetery_identifier_stored()) {
-                              MESSAGE = "CREATES DUPLICATE ENTRY";
-                              select_field(cemetery::kId);
-                              sound_tone();
+                              shared::refuse_duplicate_entry(MESSAGE, cemetery::kId);
                             }
                           } else if (field == cemetery::kName && LDT.CEMT_NAME.is_blank()) {
                             sound_tone();

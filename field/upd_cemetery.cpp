@@ -7,7 +7,6 @@
 namespace tmb::field {
 
 using namespace forms;
-using records::DUPLICATE;
 
 Screen upd_cemetery_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
   constexpr Options kText = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
@@ -44,15 +43,10 @@ void Tmblt::UPD_CEMETERY() {
                           FREE_SPACE();
                           return DISK_FULL != 1;
                         },
-                    // For a change the record being changed is current, so DUPLICATE does not count
-                    // its own identifier; for an add there is no current record.
                     .check =
                         [this](int field) {
-                          if (field == cemetery::kId && DUPLICATE(ID_KEY) == 1) {
-                            MESSAGE = "CREATES DUPLICATE ENTRY";
-                            select_field(cemetery::kId);
-                            sound_tone();
-                          }
+                          if (field == cemetery::kId)
+                            shared::refuse_duplicate_key(ID_KEY, MESSAGE, cemetery::kId);
                         }});
 }
 

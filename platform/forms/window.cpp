@@ -27,6 +27,11 @@ std::string left_justified(std::string_view s, int width) {
 
 bool is_help_key(int k) { return k == keys::kF1 || k == keys::kShiftF1; }
 
+// What a numeric picture shows for a number too wide for it (number_picture).
+bool too_wide_marker(std::string_view s) {
+  return !s.empty() && s.find_first_not_of('*') == std::string_view::npos;
+}
+
 }  // namespace
 
 Window::Window(Runtime& runtime, Screen s) : rt_(runtime), decl_(std::move(s)) {
@@ -120,6 +125,12 @@ void Window::store(int n, bool justify) {
   switch (d.kind) {
     case FieldKind::kEntry: {
       std::string s = shown_[i];
+      // A number too wide for its picture, left as shown, keeps its value: the asterisks read
+      // as no digits would store 0 over it.
+      if (d.numeric && too_wide_marker(s) && s == number_picture(d.var.number(), d.width)) {
+        draw_field(n);
+        break;
+      }
       if (d.numeric) {
         const int32_t v = text_to_number(s);
         shown_[i] = number_picture(v, d.width);
@@ -392,6 +403,16 @@ Window::Result Window::run_entry(int n) {
         }
         return Result{Outcome::kBack, k};
       default: break;
+    }
+    // A number too wide for its picture cannot be edited digit by digit: typing or deleting
+    // replaces it whole.
+    const bool typed_number = (k >= '0' && k <= '9') || k == '-' || k == ' ';
+    const bool deleting = k == keys::kBackspace || k == keys::kDel;
+    if (d.numeric && buf == original && too_wide_marker(buf) && (typed_number || deleting)) {
+      buf.assign(static_cast<std::size_t>(w), ' ');
+      pos = 0;
+      draw_field(n);
+      if (deleting) continue;
     }
     const LineEditor::Edit edit = editor.key(k, buf, pos);
     if (LineEditor::changed(edit)) draw_field(n);
