@@ -174,6 +174,16 @@ inline std::vector<std::string> set_records(const ScratchTree& tree) {
   return out;
 }
 
+// The same while a program holds the directory open: a data file is locked for one handle, so
+// the program's handle steps aside for the read and is opened again after it.
+inline std::vector<std::string> set_records(const ScratchTree& tree, records::File& held) {
+  const bool was_open = held.is_open();
+  if (was_open) records::CLOSE(held);
+  std::vector<std::string> out = set_records(tree);
+  if (was_open) records::OPEN(held);
+  return out;
+}
+
 // An empty data disk, FIELDATA and LOC_DAT, in a directory of the tree.
 inline void write_data_disk(const ScratchTree& tree, const std::string& dir) {
   shared::FieldataRecord FLD;

@@ -90,7 +90,7 @@ TEST_F(Menu, AChangeOfSetToANewSet) {
   ASSERT_EQ(run_program(), End::kReturned) << keys();
   EXPECT_EQ(menu_bars(last_shot()), (MenuBars{"NEW SET", "A:\\DATA\\"}));
   EXPECT_EQ(highlighted_item(last_shot()), "CHANGE DESTINATION DATA FILE");
-  EXPECT_EQ(set_records(tree),
+  EXPECT_EQ(set_records(tree, program.TMBPRO),
             (std::vector<std::string>{set_record("NEW", "NEW SET"), set_record("OLD", "OLD SET")}));
   EXPECT_EQ(tree.files("start"), joined({kDirectoryFiles, set_files("NEW"), set_files("OLD")}));
   EXPECT_EQ(open_files(), kAllSix);
