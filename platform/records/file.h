@@ -45,7 +45,6 @@ namespace tmb::records {
 class File;
 class DataFile;
 class MemoFile;
-struct Outcome;
 
 struct FileOptions {
   storage::Storage* storage = nullptr;  // nullptr: the real file system

@@ -289,7 +289,7 @@ struct KeyFile::Impl {
   }
 
   KeyStatus write_header() {
-    if (read_only) return io_error({storage::Errc::kReadOnly, path, "read-only key file"}, path);
+    if (read_only) return io_error({kFileOpenedReadOnly, "read-only key file", path}, path);
     std::vector<uint8_t> p(g.page_size);
     encode_header(p.data());
     storage::Status st = file->write(0, p);
@@ -1148,11 +1148,11 @@ KeyStatus KeyFile::open(storage::Storage& storage, const std::string& path,
   impl->path = path;
   impl->options = options;
   storage::Status st = storage.open(path, storage::OpenMode::kExisting, &impl->file);
-  if (st.code == storage::Errc::kReadOnly) {
+  if (st.code == kFileOpenedReadOnly) {
     impl->read_only = true;
     st = storage.open(path, storage::OpenMode::kReadOnly, &impl->file);
   }
-  if (st.code == storage::Errc::kNotFound) return error(KeyError::kNotFound, path, "no key file");
+  if (st.code == kFileNotFound) return error(KeyError::kNotFound, path, "no key file");
   if (!st.ok()) return io_error(st, path);
 
   std::vector<uint8_t> head(btree::kMinPageSize);

@@ -390,7 +390,7 @@ TEST_F(AuditGraves, UpdateHaltBoxPassedWithEnter) {
     if (!armed && term.keys_left() == 2) {
       armed = true;
       faults.count_only(storage::FaultStorage::kWrite);
-      faults.fail_at(1, storage::Errc::kIo, false);
+      faults.fail_at(1, tmb::kIoError, false);
     }
   };
   ASSERT_EQ(upd(rec, 2), End::kReturned) << keys();

@@ -328,7 +328,7 @@ TEST_F(EntrGraves, FailedAddPassedInTheHaltBoxClearsForTheNextGrave) {
     if (!armed && term.keys_left() == 2) {
       armed = true;
       faults.count_only(storage::FaultStorage::kWrite);
-      faults.fail_at(1, storage::Errc::kIo, false);
+      faults.fail_at(1, tmb::kIoError, false);
     }
   };
   ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
