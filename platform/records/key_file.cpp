@@ -107,6 +107,16 @@ struct KeyFile::Impl {
   };
   std::vector<Step> trail;
 
+  // The last step taken: readers look one entry on to know whether they are at the end, and
+  // then step there; while the tree is unchanged the second step is the first one's result.
+  struct LastStep {
+    bool taken = false;
+    bool forward = false;
+    uint64_t version = 0;
+    uint32_t leaf = 0, slot = 0, recno = 0;
+    Cursor to;
+  } last_step;
+
   // --- entries -------------------------------------------------------------------------
 
   int compare(const uint8_t* a, const uint8_t* b) const { return std::memcmp(a, b, g.entry); }
@@ -1273,7 +1283,7 @@ KeyStatus KeyFile::prev(Cursor* cursor) { return step(cursor, false); }
 
 KeyStatus KeyFile::step(Cursor* cursor, bool forward) {
   Impl& f = *impl_;
-  LastStep& last = last_step_;
+  Impl::LastStep& last = f.last_step;
   // Versions are unique across trees and change with every change: a cursor of this
   // version names the same entry in the same tree as when the step was taken.
   const bool current = cursor->valid_ && cursor->version_ == f.version && !f.closed && !f.broken;
