@@ -196,7 +196,7 @@ int change_directory_to(std::string_view typed) {
 
 int change_directory(std::string_view path) {
   const int code = change_directory_to(path);
-  records::set_error(code, code == 0 ? std::string() : std::string(path));
+  set_error(code, code == 0 ? std::string() : std::string(path));
   return code;
 }
 

@@ -10,12 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/records/errors.h"
+#include "platform/status/status.h"
 
 namespace tmb::dos {
-
-inline constexpr int kPathNotFound = records::kPathNotFound;
-inline constexpr int kInvalidDrive = records::kInvalidDrive;
 
 class DriveTable {
  public:

@@ -39,7 +39,7 @@ void free_list(List& list) { list.clear(); }
 void add_list_entry(List& list, std::size_t position) { list.add(position); }
 int get_list_entry(List& list, long n) {
   const int code = list.get(n);
-  records::set_error(code);
+  set_error(code);
   return code;
 }
 void delete_list_entry(List& list) { list.remove_current(); }

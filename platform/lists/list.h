@@ -9,11 +9,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/records/errors.h"
+#include "platform/status/status.h"
 
 namespace tmb::lists {
 
-inline constexpr int kNoSuchEntry = records::kEntryNotFound;
+inline constexpr int kNoSuchEntry = kEntryNotFound;
 
 class List {
  public:

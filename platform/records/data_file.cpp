@@ -146,6 +146,18 @@ Outcome DataFile::read_slots(uint32_t first, uint32_t count, uint8_t* out, uint3
   return {};
 }
 
+void DataFile::make_live(uint8_t* slot, uint32_t block, const uint8_t* record) const {
+  slot[0] = kLive;
+  set_link(slot, block);
+  std::memcpy(slot + kOwnBytes, record, slot_size_ - kOwnBytes);
+}
+
+void DataFile::make_free(uint8_t* slot, uint32_t next_free) const {
+  std::memset(slot, 0, slot_size_);
+  slot[0] = kFree;
+  set_link(slot, next_free);
+}
+
 void DataFile::will_read_slot(uint32_t recno) {
   if (recno >= 1 && recno <= slot_count_) file_->will_read(slot_offset(recno, slot_size_), slot_size_);
 }
@@ -228,11 +240,11 @@ Outcome DataFile::recover(const std::function<Outcome(uint32_t, uint8_t*, bool*)
         continue;
       }
       last_used = recno;
-      if (slot[0] == kLive) {
+      if (is_live(slot)) {
         TMB_TRY(check_live(recno, slot, &changed));
         ++live;
-      } else if (slot[0] == kFree) {
-        free_slots.emplace_back(recno, get_u32(slot + 1));
+      } else if (is_free(slot)) {
+        free_slots.emplace_back(recno, link_of(slot));
       }
       // A slot of another state is damaged: it stays as it is, neither a record nor free,
       // and reading it reports the damage.
@@ -286,7 +298,7 @@ Outcome DataFile::recover(const std::function<Outcome(uint32_t, uint8_t*, bool*)
       for (const auto& [recno, link] : free_slots) {
         if (link != head) {
           TMB_TRY(read_slot(recno, slot.data()));
-          put_u32(slot.data() + 1, head);
+          set_link(slot.data(), head);
           TMB_TRY(write_slot(recno, slot.data()));
         }
         head = recno;

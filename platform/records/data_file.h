@@ -17,6 +17,7 @@
 #include "platform/records/declaration.h"
 #include "platform/records/outcome.h"
 #include "platform/storage/storage.h"
+#include "platform/text/fixed.h"
 
 namespace tmb::records {
 
@@ -48,6 +49,18 @@ class DataFile {
   // kLayoutDiffers when the header records another layout, kFileDamaged for bad bytes.
   static Outcome open(storage::Storage& storage, const std::string& path, const DataLayout& expected,
                       std::unique_ptr<DataFile>* out);
+
+  // The slot layout is read and written through these alone: the state byte, the link (a
+  // live slot's memo block, 0 for none; a free slot's next free slot), then the record.
+  static bool is_live(const uint8_t* slot) { return slot[0] == kLive; }
+  static bool is_free(const uint8_t* slot) { return slot[0] == kFree; }
+  static uint32_t link_of(const uint8_t* slot) { return get_u32(slot + 1); }
+  static void set_link(uint8_t* slot, uint32_t link) { put_u32(slot + 1, link); }
+  static const uint8_t* record_of(const uint8_t* slot) { return slot + kOwnBytes; }
+  // Fills `slot` (slot_size() bytes) as a live slot holding `record` with its memo at
+  // `block`, or as a free slot naming `next_free`.
+  void make_live(uint8_t* slot, uint32_t block, const uint8_t* record) const;
+  void make_free(uint8_t* slot, uint32_t next_free) const;
 
   bool opened_dirty() const { return opened_dirty_; }
   const std::string& path() const { return path_; }

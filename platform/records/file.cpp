@@ -1,7 +1,6 @@
 #include "platform/records/file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <set>
@@ -28,6 +27,77 @@ std::set<File*>& registry() {
 bool same(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
+
+// The key entries one write takes out and puts in, applied in key order and remembered, so
+// that a failure can take back exactly what was done.
+class KeyChanges {
+ public:
+  struct Edit {
+    const std::vector<uint8_t>* take_out = nullptr;  // the value whose entry is erased
+    const std::vector<uint8_t>* put_in = nullptr;    // the value whose entry is inserted
+    bool flush = false;                              // flushed by an undo
+  };
+
+  KeyChanges(std::vector<std::unique_ptr<KeyFile>>& keys, uint32_t recno)
+      : keys_(keys), recno_(recno), edits_(keys.size()) {}
+
+  Edit& operator[](std::size_t k) { return edits_[k]; }
+
+  // Stops at the first failure. An entry to take out that is missing is passed over: the key
+  // already agrees with the change.
+  Outcome apply() {
+    Outcome failure;
+    for (std::size_t k = 0; k < edits_.size() && failure.ok(); ++k) {
+      const Edit& e = edits_[k];
+      if (e.take_out != nullptr) {
+        KeyStatus s = keys_[k]->erase(*e.take_out, recno_);
+        if (s.ok())
+          done_.push_back({k, false});
+        else if (s.code != KeyError::kNotFound)
+          failure = from_key(s);
+      }
+      if (failure.ok() && e.put_in != nullptr) {
+        KeyStatus s = keys_[k]->insert(*e.put_in, recno_);
+        if (s.ok())
+          done_.push_back({k, true});
+        else
+          failure = from_key(s);
+      }
+      if (!failure.ok()) failed_ = k;
+    }
+    return failure;
+  }
+
+  // After a failed apply(), once the data is put back: takes back what apply() did, newest
+  // first, and flushes the keys marked. Gives the keys that are no longer whole, to be rebuilt
+  // from the data as it stood before: the one that failed half way and any that cannot take
+  // its undo.
+  std::vector<bool> undo() {
+    std::vector<bool> broken(edits_.size(), false);
+    if (failed_ < edits_.size()) broken[failed_] = true;
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
+      const Edit& e = edits_[it->key];
+      KeyStatus st = it->inserted ? keys_[it->key]->erase(*e.put_in, recno_)
+                                  : keys_[it->key]->insert(*e.take_out, recno_);
+      if (!st.ok()) broken[it->key] = true;
+    }
+    for (std::size_t k = 0; k < edits_.size(); ++k) {
+      if (edits_[k].flush && !keys_[k]->flush().ok()) broken[k] = true;
+    }
+    return broken;
+  }
+
+ private:
+  struct Done {
+    std::size_t key;
+    bool inserted;
+  };
+  std::vector<std::unique_ptr<KeyFile>>& keys_;
+  uint32_t recno_;
+  std::vector<Edit> edits_;
+  std::vector<Done> done_;
+  std::size_t failed_ = std::numeric_limits<std::size_t>::max();
+};
 
 }  // namespace
 
@@ -102,12 +172,7 @@ int File::finish(int code, const std::string& detail) {
 }
 
 std::span<const uint8_t> File::memo_text(const uint8_t* memo) const {
-  std::size_t n = decl_.memo ? decl_.memo->size() : 0;
-  // Most memos are blank or short: their blanks are passed eight at a time.
-  constexpr uint64_t kBlanks = 0x2020202020202020ull;
-  for (uint64_t w; n >= 8 && (std::memcpy(&w, memo + n - 8, 8), w == kBlanks);) n -= 8;
-  while (n > 0 && memo[n - 1] == ' ') --n;
-  return {memo, n};
+  return trim_right(std::span<const uint8_t>(memo, decl_.memo ? decl_.memo->size() : 0));
 }
 
 // ---- opening and closing ----
@@ -178,17 +243,17 @@ Outcome File::recover() {
   MemoFile* memo = files_->memo.get();
   std::vector<uint8_t> text(decl_.memo ? decl_.memo->size() : 0);
   return files_->data->recover([&](uint32_t recno, uint8_t* slot, bool* changed) -> Outcome {
-    const uint32_t block = get_u32(slot + 1);
+    const uint32_t block = DataFile::link_of(slot);
     if (block == 0) return {};
     if (memo == nullptr) {
-      put_u32(slot + 1, 0);
+      DataFile::set_link(slot, 0);
       *changed = true;
       return {};
     }
     Outcome o = memo->read(block, recno, text);
     if (o.code == kFileDamaged) {
       // The record was being written when the process ended; its memo never arrived.
-      put_u32(slot + 1, 0);
+      DataFile::set_link(slot, 0);
       *changed = true;
       return {};
     }
@@ -215,11 +280,11 @@ Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) 
     if (got == 0) break;
     for (uint32_t i = 0; i < got; ++i) {
       const uint8_t* slot = buf.data() + std::size_t{i} * data.slot_size();
-      if (slot[0] != DataFile::kLive) continue;
+      if (!DataFile::is_live(slot)) continue;
       for (std::size_t k = 0; k < builders.size(); ++k) {
         if (!builders[k]) continue;
         value.resize(lengths[k]);
-        if (!encode_key(decl_, decl_.keys[k], slot + DataFile::kOwnBytes, value.data())) continue;
+        if (!encode_key(decl_, decl_.keys[k], DataFile::record_of(slot), value.data())) continue;
         TMB_TRY(from_key(builders[k]->add(value, first + i)));
       }
     }
@@ -388,13 +453,13 @@ Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>
   slot->resize(data.slot_size());
   if (recno == 0) return {kRecordNotFound, path_};
   TMB_TRY(data.read_slot(recno, slot->data()));
-  if ((*slot)[0] != DataFile::kLive) return {kRecordNotFound, path_};
+  if (!DataFile::is_live(slot->data())) return {kRecordNotFound, path_};
   if (!into_buffer) return {};
   Outcome memo_damage;
   if (decl_.memo) {
     std::vector<uint8_t>& memo = memo_;
     memo.assign(decl_.memo->size(), ' ');
-    const uint32_t block = get_u32(slot->data() + 1);
+    const uint32_t block = DataFile::link_of(slot->data());
     if (block != 0) {
       Outcome o = files_->memo->read(block, recno, memo);
       if (o.code != kFileDamaged) TMB_TRY(o);
@@ -406,7 +471,7 @@ Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>
     }
     std::copy(memo.begin(), memo.end(), buffer_.begin() + decl_.record_length);
   }
-  std::copy_n(slot->data() + DataFile::kOwnBytes, decl_.record_length, buffer_.begin());
+  std::copy_n(DataFile::record_of(slot->data()), decl_.record_length, buffer_.begin());
   return memo_damage;
 }
 
@@ -489,7 +554,7 @@ Outcome File::step(bool forward, uint32_t* recno) {
     if (got == 0) break;
     for (uint32_t i = 0; i < got; ++i) {
       const uint32_t j = forward ? i : got - 1 - i;
-      if (buf[std::size_t{j} * data.slot_size()] == DataFile::kLive) {
+      if (DataFile::is_live(buf.data() + std::size_t{j} * data.slot_size())) {
         *recno = first + j;
         p.at({}, *recno);
         return {};
@@ -610,7 +675,7 @@ int File::get(int32_t recno) {
     return finish(o.code, o.detail);
   }
   current_ = static_cast<uint32_t>(recno);
-  position_at(current_, slot.data() + DataFile::kOwnBytes);
+  position_at(current_, DataFile::record_of(slot.data()));
   eof_ = bof_ = false;
   return finish(o.code, o.detail);
 }
@@ -655,7 +720,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     TMB_TRY(read_record(current_, false, &old_slot));
     for (std::size_t k = 0; k < nkeys; ++k) {
       old[k].resize(fresh[k].size());
-      old_keyed[k] = encode_key(decl_, decl_.keys[k], old_slot.data() + DataFile::kOwnBytes, old[k].data());
+      old_keyed[k] =
+          encode_key(decl_, decl_.keys[k], DataFile::record_of(old_slot.data()), old[k].data());
     }
   }
   std::vector<bool> changed(nkeys, false);
@@ -678,9 +744,9 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     previous.resize(data.slot_size());
     Outcome o = data.read_slot(recno, previous.data());
     if (o.code == kIoError || o.code == kDiskFull) return o;
-    next_free = get_u32(previous.data() + 1);
+    next_free = DataFile::link_of(previous.data());
     // A damaged chain is given up: its slots stay unused, the file goes on.
-    if (!o.ok() || previous[0] != DataFile::kFree) data.drop_free_chain();
+    if (!o.ok() || !DataFile::is_free(previous.data())) data.drop_free_chain();
     if (next_free > data.slot_count()) next_free = 0;
   }
   const bool at_end = !rewrite && data.free_head() == 0;
@@ -694,7 +760,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   // The memo goes first, into space no synced record names, so that a failure later leaves
   // nothing but unused space.
   // A file without memo has no memo to free, whatever a damaged slot names.
-  const uint32_t old_block = rewrite && f.memo ? get_u32(old_slot.data() + 1) : 0;
+  const uint32_t old_block = rewrite && f.memo ? DataFile::link_of(old_slot.data()) : 0;
   uint32_t block = 0;
   bool wrote_memo = false;
   if (!text.empty()) {
@@ -710,50 +776,21 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   }
   std::vector<uint8_t>& slot = f.slot;
   slot.resize(data.slot_size());
-  slot[0] = DataFile::kLive;
-  put_u32(slot.data() + 1, block);
-  std::copy_n(record, decl_.record_length, slot.begin() + DataFile::kOwnBytes);
+  data.make_live(slot.data(), block, record);
   if (Outcome o = data.write_slot(recno, slot.data()); !o.ok()) {
     if (wrote_memo) f.memo->release(block);
     return o;
   }
 
-  struct Done {
-    std::size_t key;
-    bool inserted;
-  };
-  std::vector<Done> done;
-  Outcome failure;
-  std::size_t failed_key = nkeys;
-  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
+  KeyChanges changes(f.keys, recno);
+  for (std::size_t k = 0; k < nkeys; ++k) {
     if (!changed[k]) continue;
-    if (rewrite && old_keyed[k]) {
-      KeyStatus s = f.keys[k]->erase(old[k], recno);
-      if (s.ok()) done.push_back({k, false});
-      else if (s.code != KeyError::kNotFound) failure = from_key(s);
-    }
-    if (failure.ok() && fresh_keyed[k]) {
-      KeyStatus s = f.keys[k]->insert(fresh[k], recno);
-      if (s.ok()) done.push_back({k, true});
-      else failure = from_key(s);
-    }
-    if (!failure.ok()) failed_key = k;
+    changes[k] = {rewrite && old_keyed[k] ? &old[k] : nullptr, fresh_keyed[k] ? &fresh[k] : nullptr,
+                  true};
   }
-  if (!failure.ok()) {
+  if (Outcome failure = changes.apply(); !failure.ok()) {
     bool undone = at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, previous.data()).ok();
-    // A key that failed half way is no longer whole; it and any that cannot take its undo
-    // are rebuilt from the data as it stood before.
-    std::vector<bool> broken(decl_.keys.size(), false);
-    if (failed_key < nkeys) broken[failed_key] = true;
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
-      KeyStatus st = it->inserted ? f.keys[it->key]->erase(fresh[it->key], recno)
-                                  : f.keys[it->key]->insert(old[it->key], recno);
-      if (!st.ok()) broken[it->key] = true;
-    }
-    for (std::size_t k = 0; k < nkeys; ++k) {
-      if (changed[k] && !f.keys[k]->flush().ok()) broken[k] = true;
-    }
-    undone = repair_keys(broken, undone);
+    undone = repair_keys(changes.undo(), undone);
     // When the undo failed the slot on disk may still name the new memo: leave it be.
     if (undone && wrote_memo) f.memo->release(block);
     return failure;
@@ -800,35 +837,24 @@ int File::erase() {
   if (Outcome o = read_record(current_, false, &old_slot); !o.ok()) return finish(o.code, o.detail);
   if (Outcome o = begin_write(); !o.ok()) return finish(o.code, o.detail);
   const uint32_t recno = current_;
-  std::vector<uint8_t> slot(data.slot_size(), 0);
-  slot[0] = DataFile::kFree;
-  put_u32(slot.data() + 1, data.free_head());
+  std::vector<uint8_t> slot(data.slot_size());
+  data.make_free(slot.data(), data.free_head());
   if (Outcome o = data.write_slot(recno, slot.data()); !o.ok()) return finish(o.code, o.detail);
   const std::size_t nkeys = decl_.keys.size();
   std::vector<std::vector<uint8_t>> old(nkeys);
-  std::vector<bool> erased(nkeys, false);
-  Outcome failure;
-  std::size_t failed_key = nkeys;
-  for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
+  KeyChanges changes(f.keys, recno);
+  for (std::size_t k = 0; k < nkeys; ++k) {
     old[k].resize(key_value_length(decl_, decl_.keys[k]));
-    if (!encode_key(decl_, decl_.keys[k], old_slot.data() + DataFile::kOwnBytes, old[k].data())) continue;
-    KeyStatus s = f.keys[k]->erase(old[k], recno);
-    if (s.ok()) erased[k] = true;
-    else if (s.code != KeyError::kNotFound) failure = from_key(s);
-    if (!failure.ok()) failed_key = k;
+    changes[k].flush = true;
+    if (encode_key(decl_, decl_.keys[k], DataFile::record_of(old_slot.data()), old[k].data()))
+      changes[k].take_out = &old[k];
   }
-  if (!failure.ok()) {
+  if (Outcome failure = changes.apply(); !failure.ok()) {
     const bool restored = data.write_slot(recno, old_slot.data()).ok();
-    std::vector<bool> broken(nkeys, false);
-    if (failed_key < nkeys) broken[failed_key] = true;
-    for (std::size_t k = 0; k < nkeys; ++k) {
-      if (erased[k] && !f.keys[k]->insert(old[k], recno).ok()) broken[k] = true;
-      if (!f.keys[k]->flush().ok()) broken[k] = true;
-    }
-    (void)repair_keys(broken, restored);
+    (void)repair_keys(changes.undo(), restored);
     return finish(failure.code, failure.detail);
   }
-  if (f.memo) f.memo->release(get_u32(old_slot.data() + 1));
+  if (f.memo) f.memo->release(DataFile::link_of(old_slot.data()));
   data.note_freed(recno);
   current_ = 0;
   position_->hinted = false;

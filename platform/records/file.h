@@ -23,8 +23,8 @@
 // stay in the key file's cache until they leave it or the file closes or is rebuilt: a key is
 // derived data, and an OPEN after an unclean end rebuilds every key from the data file, so
 // neither a killed process nor a power cut can leave a key disagreeing with the records. A
-// failed write leaves the files as they were. A file opened read-only on disk (no write permission bit) is not
-// opened: OPEN reports kFileOpenedReadOnly and the file stays closed.
+// failed write leaves the files as they were. A file read-only on disk (no write permission
+// bit) is not opened: OPEN reports kFileOpenedReadOnly and the file stays closed.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,6 @@ namespace tmb::records {
 class File;
 class DataFile;
 class MemoFile;
-struct Outcome;
 
 struct FileOptions {
   storage::Storage* storage = nullptr;  // nullptr: the real file system
@@ -161,8 +160,8 @@ class File {
   bool write_failed_ = false;  // this session's files may disagree: the next OPEN repairs
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
-  std::vector<uint8_t> scan_;
-  std::vector<uint8_t> memo_;  // a memo being read, kept apart until it is whole  // slots looked at for the next record by number
+  std::vector<uint8_t> scan_;  // slots looked at for the next record by number
+  std::vector<uint8_t> memo_;  // a memo being read, kept apart until it is whole
 };
 
 // The operations under the names the programs call. The C library takes the plain name EOF

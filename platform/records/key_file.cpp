@@ -107,6 +107,16 @@ struct KeyFile::Impl {
   };
   std::vector<Step> trail;
 
+  // The last step taken: readers look one entry on to know whether they are at the end, and
+  // then step there; while the tree is unchanged the second step is the first one's result.
+  struct LastStep {
+    bool taken = false;
+    bool forward = false;
+    uint64_t version = 0;
+    uint32_t leaf = 0, slot = 0, recno = 0;
+    Cursor to;
+  } last_step;
+
   // --- entries -------------------------------------------------------------------------
 
   int compare(const uint8_t* a, const uint8_t* b) const { return std::memcmp(a, b, g.entry); }
@@ -289,7 +299,7 @@ struct KeyFile::Impl {
   }
 
   KeyStatus write_header() {
-    if (read_only) return io_error({storage::Errc::kReadOnly, path, "read-only key file"}, path);
+    if (read_only) return io_error({kFileOpenedReadOnly, "read-only key file", path}, path);
     std::vector<uint8_t> p(g.page_size);
     encode_header(p.data());
     storage::Status st = file->write(0, p);
@@ -1148,11 +1158,11 @@ KeyStatus KeyFile::open(storage::Storage& storage, const std::string& path,
   impl->path = path;
   impl->options = options;
   storage::Status st = storage.open(path, storage::OpenMode::kExisting, &impl->file);
-  if (st.code == storage::Errc::kReadOnly) {
+  if (st.code == kFileOpenedReadOnly) {
     impl->read_only = true;
     st = storage.open(path, storage::OpenMode::kReadOnly, &impl->file);
   }
-  if (st.code == storage::Errc::kNotFound) return error(KeyError::kNotFound, path, "no key file");
+  if (st.code == kFileNotFound) return error(KeyError::kNotFound, path, "no key file");
   if (!st.ok()) return io_error(st, path);
 
   std::vector<uint8_t> head(btree::kMinPageSize);
@@ -1273,7 +1283,7 @@ KeyStatus KeyFile::prev(Cursor* cursor) { return step(cursor, false); }
 
 KeyStatus KeyFile::step(Cursor* cursor, bool forward) {
   Impl& f = *impl_;
-  LastStep& last = last_step_;
+  Impl::LastStep& last = f.last_step;
   // Versions are unique across trees and change with every change: a cursor of this
   // version names the same entry in the same tree as when the step was taken.
   const bool current = cursor->valid_ && cursor->version_ == f.version && !f.closed && !f.broken;

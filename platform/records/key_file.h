@@ -170,15 +170,6 @@ class KeyFile {
   KeyStatus step(Cursor* cursor, bool forward);
 
   std::unique_ptr<Impl> impl_;
-  // The last step taken: readers look one entry on to know whether they are at the end, and
-  // then step there; while the tree is unchanged the second step is the first one's result.
-  struct LastStep {
-    bool taken = false;
-    bool forward = false;
-    uint64_t version = 0;
-    uint32_t leaf = 0, slot = 0, recno = 0;
-    Cursor to;
-  } last_step_;
   std::string path_;
   bool opened_dirty_ = false;
 };

@@ -1,5 +1,5 @@
-// What an internal step of the record manager gives back: the error code of the table (0 for
-// success) and, for logs and tests, which file failed and how.
+// The record manager's internal steps give back the platform's Status (errors.h, Outcome): a
+// code of the table and, at the head of its detail, the file that failed.
 #pragma once
 
 #include <string>
@@ -10,15 +10,9 @@
 
 namespace tmb::records {
 
-struct Outcome {
-  int code = kOk;
-  std::string detail;
-  bool ok() const { return code == kOk; }
-};
-
 inline Outcome from_storage(const storage::Status& s) {
   if (s.ok()) return {};
-  return {error_from_storage(s.code), s.path + ": " + s.detail};
+  return {s.code, s.path + ": " + s.detail};
 }
 
 inline Outcome damaged(const std::string& path, const std::string& what) {

@@ -72,7 +72,7 @@ class FaultFile final : public RandomFile {
   }
 
   Status lock() override {
-    if (generation_ != owner_.generation_) return {Errc::kIo, path_, "handle lost in a power cut"};
+    if (generation_ != owner_.generation_) return {kIoError, "handle lost in a power cut", path_};
     return base_->lock();
   }
 
@@ -125,7 +125,7 @@ class FaultFile final : public RandomFile {
 
  private:
   Status check(FaultStorage::Kind kind) {
-    if (generation_ != owner_.generation_) return {Errc::kIo, path_, "handle lost in a power cut"};
+    if (generation_ != owner_.generation_) return {kIoError, "handle lost in a power cut", path_};
     return owner_.inject(kind, path_);
   }
 
@@ -178,12 +178,12 @@ Status FaultStorage::inject(Kind kind, const std::string& path) {
     failing_ = for_good_;
     if (calls_ == fail_at_) fail_at_ = 0;
     fired_ = true;
-    return {code_, path, "injected failure"};
+    return {code_, "injected failure", path};
   }
   return Status::Ok();
 }
 
-void FaultStorage::fail_at(uint64_t n, Errc code, bool for_good) {
+void FaultStorage::fail_at(uint64_t n, int code, bool for_good) {
   fail_at_ = n == 0 ? 0 : calls_ + n;
   for_good_ = for_good;
   failing_ = false;

@@ -60,7 +60,7 @@ class FaultStorage final : public Storage {
   void set_views(bool on) { views_ = on; }
 
   // The n-th counted call from now (1 = the next) fails with `code`.
-  void fail_at(uint64_t n, Errc code, bool for_good);
+  void fail_at(uint64_t n, int code, bool for_good);
   void clear_fault() { fail_at_ = 0; failing_ = false; }
   // Whether an injected failure has been returned since fail_at().
   bool fault_fired() const { return fired_; }
@@ -89,7 +89,7 @@ class FaultStorage final : public Storage {
   bool for_good_ = false;
   bool failing_ = false;
   bool fired_ = false;
-  Errc code_ = Errc::kIo;
+  int code_ = kIoError;
   uint64_t generation_ = 1;
   std::map<std::string, std::unique_ptr<Pending>> pending_;  // by upper-cased name
   std::set<FaultFile*> live_;

@@ -19,7 +19,7 @@ class MemoryFile final : public RandomFile {
 
   Status lock() override {
     if (holds_lock_) return Status::Ok();
-    if (*locked_) return {Errc::kInUse, "", "locked by another handle"};
+    if (*locked_) return {kFileInUse, "locked by another handle", ""};
     *locked_ = holds_lock_ = true;
     return Status::Ok();
   }
@@ -34,7 +34,7 @@ class MemoryFile final : public RandomFile {
   }
 
   Status write(uint64_t offset, std::span<const uint8_t> data) override {
-    if (!writable_) return {Errc::kAccessDenied, "", "opened read-only"};
+    if (!writable_) return {kAccessDenied, "opened read-only", ""};
     if (data.empty()) return Status::Ok();
     if (bytes_->size() < offset + data.size()) bytes_->resize(offset + data.size(), 0);
     std::memcpy(bytes_->data() + offset, data.data(), data.size());
@@ -47,7 +47,7 @@ class MemoryFile final : public RandomFile {
   }
 
   Status truncate(uint64_t length) override {
-    if (!writable_) return {Errc::kAccessDenied, "", "opened read-only"};
+    if (!writable_) return {kAccessDenied, "opened read-only", ""};
     bytes_->resize(length, 0);
     return Status::Ok();
   }
@@ -67,7 +67,7 @@ Status MemoryStorage::open(const std::string& path, OpenMode mode, std::unique_p
   const std::string key = upper(path);
   auto it = files_.find(key);
   if (mode == OpenMode::kCreate) {
-    if (it != files_.end() && it->second.read_only) return {Errc::kAccessDenied, path, "read-only"};
+    if (it != files_.end() && it->second.read_only) return {kAccessDenied, "read-only", path};
     if (it == files_.end()) {
       it = files_
                .emplace(key, Entry{path, std::make_shared<std::vector<uint8_t>>(),
@@ -79,21 +79,22 @@ Status MemoryStorage::open(const std::string& path, OpenMode mode, std::unique_p
     *out = std::make_unique<MemoryFile>(it->second.bytes, it->second.locked, true);
     return Status::Ok();
   }
-  if (it == files_.end()) return {Errc::kNotFound, path, "no such file"};
-  if (mode == OpenMode::kExisting && it->second.read_only) return {Errc::kReadOnly, path, "read-only"};
+  if (it == files_.end()) return {kFileNotFound, "no such file", path};
+  if (mode == OpenMode::kExisting && it->second.read_only)
+    return {kFileOpenedReadOnly, "read-only", path};
   *out = std::make_unique<MemoryFile>(it->second.bytes, it->second.locked,
                                       mode == OpenMode::kExisting);
   return Status::Ok();
 }
 
 Status MemoryStorage::remove(const std::string& path) {
-  if (files_.erase(upper(path)) == 0) return {Errc::kNotFound, path, "no such file"};
+  if (files_.erase(upper(path)) == 0) return {kFileNotFound, "no such file", path};
   return Status::Ok();
 }
 
 Status MemoryStorage::rename(const std::string& from, const std::string& to) {
   auto it = files_.find(upper(from));
-  if (it == files_.end()) return {Errc::kNotFound, from, "no such file"};
+  if (it == files_.end()) return {kFileNotFound, "no such file", from};
   Entry e = std::move(it->second);
   files_.erase(it);
   e.name = to;

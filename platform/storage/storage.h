@@ -9,26 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status/status.h"
+
 namespace tmb::storage {
 
-enum class Errc : uint8_t {
-  kOk = 0,
-  kNotFound,      // the file does not exist
-  kPathNotFound,  // a directory on the way does not exist
-  kAccessDenied,
-  kReadOnly,      // the file has no write permission bit
-  kNoSpace,       // disk full
-  kInUse,         // taken by another handle or process (lock())
-  kIo,            // any other failure of the system call
-};
-
-struct Status {
-  Errc code = Errc::kOk;
-  std::string path;    // the file the failure concerns
-  std::string detail;  // what the system said, for logs and tests; never shown as an error text
-  bool ok() const { return code == Errc::kOk; }
-  static Status Ok() { return {}; }
-};
+// A failure's code is one of the platform's table (platform/status): kFileNotFound,
+// kPathNotFound (a directory on the way does not exist), kAccessDenied, kFileOpenedReadOnly
+// (the file has no write permission bit), kDiskFull, kFileInUse (taken by another handle or
+// process, lock()) or kIoError (any other failure of the system call). `path` names the file
+// the failure concerns; `detail` is what the system said, for logs and tests.
+using Status = ::tmb::Status;
 
 class RandomFile {
  public:
@@ -42,9 +32,15 @@ class RandomFile {
   // Makes everything written so far durable.
   virtual Status sync() = 0;
   // Takes the file for this handle alone until the handle is destroyed or the process ends,
-  // so a killed process leaves no lock behind: kInUse while another handle, of this process or
-  // another, holds it. Files whose system offers no lock are not locked.
+  // so a killed process leaves no lock behind: kFileInUse while another handle, of this
+  // process or another, holds it. Files whose system offers no lock are not locked.
   virtual Status lock() { return Status::Ok(); }
+  // A hint that [offset, offset + length) will soon be read: where reads come from memory,
+  // the processor is asked for it now, so that the read finds it in its caches.
+  virtual void will_read(uint64_t offset, std::size_t length) {
+    (void)offset;
+    (void)length;
+  }
   // A writable view of [offset, offset + length), for long runs of small writes at the end
   // of a file: a store into it reaches the operating system at once, as write() does (a
   // killed process keeps it, sync() makes it durable). Space under the bytes returned is
@@ -52,12 +48,6 @@ class RandomFile {
   // never fail for lack of space. The bytes stay valid until the next call of
   // map_for_writing() or truncate(). nullptr where the storage cannot give one, or the space
   // cannot be reserved: callers then write().
-  // A hint that [offset, offset + length) will soon be read: where reads come from memory,
-  // the processor is asked for it now, so that the read finds it in its caches.
-  virtual void will_read(uint64_t offset, std::size_t length) {
-    (void)offset;
-    (void)length;
-  }
   virtual uint8_t* map_for_writing(uint64_t offset, std::size_t length) {
     (void)offset;
     (void)length;
@@ -66,9 +56,9 @@ class RandomFile {
 };
 
 enum class OpenMode : uint8_t {
-  kExisting,   // read and write; kNotFound when missing; kReadOnly when not writable
-  kReadOnly,   // read only
-  kCreate,     // create empty (truncating one that exists), read and write
+  kExisting,  // read and write; kFileNotFound when missing, kFileOpenedReadOnly when not writable
+  kReadOnly,  // read only
+  kCreate,    // create empty (truncating one that exists), read and write
 };
 
 class Storage {

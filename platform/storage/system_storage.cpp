@@ -60,15 +60,27 @@ Status failure(int err, const std::string& path, const char* what) {
   s.path = path;
   s.detail = std::string(what) + ": " + std::strerror(err);
   switch (err) {
-    case ENOENT: s.code = is_directory(parent_of(path)) ? Errc::kNotFound : Errc::kPathNotFound; break;
-    case ENOTDIR: s.code = Errc::kPathNotFound; break;
+    case ENOENT:
+      s.code = is_directory(parent_of(path)) ? kFileNotFound : kPathNotFound;
+      break;
+    case ENOTDIR:
+      s.code = kPathNotFound;
+      break;
     case EACCES:
-    case EPERM: s.code = Errc::kAccessDenied; break;
-    case EROFS: s.code = Errc::kReadOnly; break;
+    case EPERM:
+      s.code = kAccessDenied;
+      break;
+    case EROFS:
+      s.code = kFileOpenedReadOnly;
+      break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: s.code = Errc::kNoSpace; break;
-    default: s.code = Errc::kIo; break;
+    case EFBIG:
+      s.code = kDiskFull;
+      break;
+    default:
+      s.code = kIoError;
+      break;
   }
   return s;
 }
@@ -172,7 +184,7 @@ class PosixFile final : public RandomFile {
 
   Status lock() override {
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) return {Errc::kInUse, path_, "locked by another handle"};
+      if (errno == EWOULDBLOCK) return {kFileInUse, "locked by another handle", path_};
       if (errno != EINTR) return Status::Ok();  // no locks on this file system
     }
     return Status::Ok();
@@ -333,7 +345,7 @@ class PosixStorage final : public Storage {
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::kExisting:
-        if (is_read_only(real)) return {Errc::kReadOnly, path, "no write permission bit"};
+        if (is_read_only(real)) return {kFileOpenedReadOnly, "no write permission bit", path};
         flags |= O_RDWR;
         break;
       case OpenMode::kReadOnly: flags |= O_RDONLY; break;
@@ -347,7 +359,7 @@ class PosixStorage final : public Storage {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return {Errc::kAccessDenied, real, "is a directory"};
+      return {kAccessDenied, "is a directory", real};
     }
     *out = std::make_unique<PosixFile>(fd, real);
     return Status::Ok();

@@ -1,5 +1,6 @@
 #include "platform/text/fixed.h"
 
+#include <cstring>
 #include <limits>
 
 namespace tmb {
@@ -8,6 +9,15 @@ std::string upper(std::string_view s) {
   std::string out(s);
   for (auto& ch : out) ch = upper_char(ch);
   return out;
+}
+
+std::span<const uint8_t> trim_right(std::span<const uint8_t> bytes) {
+  const uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (uint64_t w; n >= 8 && (std::memcpy(&w, p + n - 8, 8), w == kBlanks);) n -= 8;
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return {p, n};
 }
 
 int compare_text(std::string_view a, std::string_view b) {

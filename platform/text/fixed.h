@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ constexpr std::string_view trim_right(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
+
+// `bytes` without their trailing blanks. Stored text is mostly blank or short (a memo is
+// hundreds of bytes), so a long run of blanks is passed eight bytes at a time.
+std::span<const uint8_t> trim_right(std::span<const uint8_t> bytes);
 
 // Compares as the system compares text: trailing blanks do not count.
 int compare_text(std::string_view a, std::string_view b);

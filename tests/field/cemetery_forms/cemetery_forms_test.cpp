@@ -1,6 +1,7 @@
 // The field program's two cemetery forms on the scripted terminal, with LOC_DAT in the scratch
 // tree's start directory: the identifier's two stored forms, the duplicate tests, the entry
-// form's refusals and clearing, and the update form's add, change and free-space check.
+// form's refusals and clearing, the update form's add, change and free-space check, and both
+// forms' texts, fields, box and colours as declared.
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 
 namespace tmb::field {
 namespace {
+
+using screen::attribute;
 
 constexpr std::string_view kTitle = "UPDATE CEMETERY LOCATION DATA";
 
@@ -354,6 +357,99 @@ TEST_F(CemeteryForms, UpdateFormAddChecksTheFreeSpaceFirst) {
     const screen::Grid& first = t.shots().front();
     EXPECT_TRUE(find_title(first, kTitle, 2, 26).found());
     EXPECT_EQ(find_title(first, "THIS DATA DISK IS FULL!", 2, 10).found(), c.notice);
+  }
+}
+
+// The screen place of the window's row 1, column 1, found by a text at a known window place.
+std::pair<int, int> origin_of(const screen::Grid& g, std::string_view text, int row, int column) {
+  for (int r = 1; r <= screen::kRows; ++r)
+    for (int c = 1; c + static_cast<int>(text.size()) - 1 <= screen::kColumns; ++c)
+      if (text_of(g, r, c, static_cast<int>(text.size())) == text)
+        return {r - row + 1, c - column + 1};
+  return {0, 0};
+}
+
+TEST_F(CemeteryForms, BothFormsShowTheirTextsAndFieldsInPlace) {
+  struct Item {
+    int row, column;
+    std::string text;
+  };
+  struct Case {
+    const char* form;
+    int16_t action;
+    int title_column;
+    std::vector<Item> items;  // window places
+    int message_column;
+  } cases[] = {
+      {"UPD_CEMETERY",
+       2,
+       26,
+       {{6, 3, "ID NUMBER     :"},
+        {6, 19, "12  "},
+        {6, 36, "NAME :"},
+        {6, 43, "HILL SIDE" + std::string(21, ' ')},
+        {7, 3, "LOCATION DATA :"},
+        {8, 3, "BY THE ROAD"},
+        {9, 3, std::string(70, ' ')}},
+       25},
+      {"ENTER_LOC",
+       5,
+       24,
+       {{6, 3, "CEMETARY ID NUMBER  :"},
+        {6, 25, "   "},
+        {6, 34, "NAME   :"},
+        {6, 43, std::string(30, ' ')},
+        {7, 3, "LOCATION DATA       :"},
+        {8, 3, std::string(70, ' ')}},
+       23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    RecordingTerminal t;
+    shared::ProgramSession s(t);
+    records::clear_variable(program.LOC_DAT);
+    program.LDT.CEMT_ID_NUM = "12";
+    program.LDT.CEMT_NAME = "HILL SIDE";
+    program.LDT.LOCATION_DAT = "BY THE ROAD";
+    ASSERT_EQ(records::ADD(program.LOC_DAT), 0);
+    program.ACTION = c.action;
+    program.MESSAGE = "";
+    if (std::string_view(c.form) == "UPD_CEMETERY") {
+      ASSERT_EQ(run_on(t, [&] { program.UPD_CEMETERY(); }), End::kKeysRanOut);
+    } else {
+      ASSERT_EQ(run_on(t, [&] { program.ENTER_LOC(); }), End::kKeysRanOut);
+    }
+    records::DELETE(program.LOC_DAT);
+    const screen::Grid& g = t.shots().back();
+    const auto [top, left] = origin_of(g, "UPDATE CEMETERY LOCATION DATA", 2, c.title_column);
+    ASSERT_GT(top, 0) << "title not shown";
+    // 18 x 74, double box, single rules on rows 3 and 5 joined to the sides.
+    std::string top_edge = "╔";
+    for (int i = 0; i < 72; ++i) top_edge += "═";
+    EXPECT_EQ(text_of(g, top, left, 74), top_edge + "╗");
+    for (int rule : {3, 5}) {
+      EXPECT_EQ(text_of(g, top + rule - 1, left, 1), "╟") << "rule row " << rule;
+      EXPECT_EQ(text_of(g, top + rule - 1, left + 73, 1), "╢") << "rule row " << rule;
+      EXPECT_EQ(text_of(g, top + rule - 1, left + 1, 1), "─") << "rule row " << rule;
+    }
+    EXPECT_EQ(text_of(g, top + 17, left, 1), "╚");
+    for (const Item& it : c.items)
+      EXPECT_EQ(
+          text_of(g, top + it.row - 1, left + it.column - 1, static_cast<int>(it.text.size())),
+          it.text)
+          << "at row " << it.row << ", column " << it.column;
+    const std::string message = text_of(g, top + 3, left + c.message_column - 1, 30);
+    EXPECT_NE(
+        message.find(c.action == 2 ? "Record will be Changed" : "Adding Records - ESC to Exit"),
+        std::string::npos)
+        << "message field at column " << c.message_column << ": '" << message << "'";
+    EXPECT_EQ(attr_of(g, top + 1, left + c.title_column - 1),
+              attribute(screen::kWhite, screen::kBlue));
+    const int message_text = top + 3;
+    int col = left + c.message_column - 1;
+    while (text_of(g, message_text, col, 1) == " ") ++col;
+    EXPECT_EQ(attr_of(g, message_text, col), attribute(screen::kWhite | 8, screen::kBlue))
+        << "message bright";
   }
 }
 

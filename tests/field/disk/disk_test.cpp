@@ -1,12 +1,14 @@
 // The free-space check, the disk-full notice and the change of data disk on the scripted
 // terminal. The data disk is the scratch tree's start directory; a new disk is put in by
 // replacing its files with those of a second directory while the disk-change window waits.
+// The window beeps at every key but Ctrl-Enter, and a key rebuild at the change shows its line.
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/drives.h"
@@ -270,6 +272,72 @@ TEST_F(Disk, TheMenuOffersTheDiskChangeAndTheCemeteryEntry) {
   EXPECT_EQ(term.beeps(), 1) << "x in the disk-change window";
   EXPECT_TRUE(program.FIELDATA.is_open());
   EXPECT_EQ(program.ACTION, 0) << "the cemetery entry was left with Esc";
+}
+
+// The disk-change window over a disk holding both files, with room to spare.
+class DiskChange : public FieldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(records::CREATE(program.FIELDATA), 0) << records::error_text();
+    ASSERT_EQ(records::CREATE(program.LOC_DAT), 0) << records::error_text();
+    dos::set_free_space_probe([](const std::string&) { return std::optional<uint64_t>(1u << 20); });
+  }
+  void TearDown() override { dos::set_free_space_probe({}); }
+};
+
+TEST_F(DiskChange, EveryKeyButCtrlEnterBeepsInTheDiskChangeWindow) {
+  struct Case {
+    const char* key;
+  } cases[] = {{"F1"}, {"S-F1"}, {"Enter"}, {"C-Esc"}, {"Esc"}, {"Up"}, {"x"}};
+  for (const Case& c : cases) {
+    RecordingTerminal t;
+    shared::ProgramSession s(t);
+    forms::set_help_file("TMBLT.HLP");
+    t.press({c.key, "C-Enter"});
+    ASSERT_EQ(run_on(t, [&] { program.CHANGE_DISK(); }), End::kReturned)
+        << c.key << ": " << t.keys_read();
+    EXPECT_EQ(t.beeps(), 1) << c.key;
+    ASSERT_EQ(t.shots().size(), 2u) << c.key;
+    bool window_stays = false;
+    for (int r = 1; r <= screen::kRows; ++r)
+      window_stays =
+          window_stays ||
+          row_of(t.shots()[1], r).find("PRESS CTRL + ENTER WHEN READY") != std::string::npos;
+    EXPECT_TRUE(window_stays) << c.key;
+  }
+}
+
+// Keeps row 25, text and first cell's attribute, at every present.
+class RowTerminal : public RecordingTerminal {
+ public:
+  void present(const screen::Grid& grid, const screen::Cursor& cursor) override {
+    ScriptedTerminal::present(grid, cursor);
+    rows_.push_back({row_text(screen::kRows), attribute_at(screen::kRows, 30)});
+  }
+  std::vector<std::pair<std::string, uint8_t>> rows_;
+};
+
+TEST_F(DiskChange, TheKeyRebuildShowsItsLineInGreyOnBlackAndLeavesRowTwentyFiveBlankInGreyOnBlue) {
+  RowTerminal t;
+  shared::ProgramSession s(t);
+  std::filesystem::remove(tree.path("start/FIELDATA.K01"));
+  t.press("C-Enter");
+  ASSERT_EQ(run_on(t, [&] { program.CHANGE_DISK(); }), End::kReturned) << t.keys_read();
+  const std::string line = "REBUILDING KEY FILES FOR FIELDATA";
+  const std::string centred = std::string((80 - line.size() + 1) / 2, ' ') + line;
+  bool seen = false;
+  for (const auto& [text, attr] : t.rows_)
+    if (trim_right(text) == centred) {
+      seen = true;
+      EXPECT_EQ(attr, attribute(screen::kLightGrey, screen::kBlack))
+          << "the rebuild line's colours";
+    }
+  EXPECT_TRUE(seen) << "no rebuild line";
+  ASSERT_FALSE(t.rows_.empty());
+  EXPECT_EQ(t.rows_.back().first, std::string(80, ' '));
+  EXPECT_EQ(t.rows_.back().second, attribute(screen::kLightGrey, screen::kBlue));
+  EXPECT_TRUE(program.FIELDATA.is_open());
+  forms::set_colours();
 }
 
 }  // namespace

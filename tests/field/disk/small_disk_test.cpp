@@ -54,7 +54,7 @@ class CapacityStorage final : public storage::Storage {
     storage::Status write(uint64_t offset, std::span<const uint8_t> data) override {
       const uint64_t size = disk_.base_.contents(path_)->size();
       const uint64_t grows = blocks(std::max(size, offset + data.size())) - blocks(size);
-      if (grows > disk_.free()) return {storage::Errc::kNoSpace, path_, "disk full"};
+      if (grows > disk_.free()) return {tmb::kDiskFull, "disk full", path_};
       return base_->write(offset, data);
     }
     storage::Status size(uint64_t* out) override { return base_->size(out); }

@@ -1,5 +1,7 @@
-// The grave entry form on scripted keys: numbering, the look-ups, the checks, the clearing
-// for the next grave, the ways out and the full disk, with the files read back each time.
+// The grave entry form on scripted keys: every field at its place, numbering, the look-ups,
+// the checks (with the entry options that differ from the update form's, and the name text
+// once its asterisks are gone), the clearing for the next grave, the ways out and the full
+// disk, with the files read back each time.
 #include <string>
 #include <vector>
 
@@ -44,7 +46,6 @@ class EntrGraves : public GraveTest {
     term.type(t.remarks);
     term.press("Tab");
   }
-  End entr() { return run([&] { program.ENTR_GRAVES(); }); }
   Origin form() { return find_window(last_shot(), kTitle, kTitleColumn); }
 };
 
@@ -328,7 +329,7 @@ TEST_F(EntrGraves, FailedAddPassedInTheHaltBoxClearsForTheNextGrave) {
     if (!armed && term.keys_left() == 2) {
       armed = true;
       faults.count_only(storage::FaultStorage::kWrite);
-      faults.fail_at(1, storage::Errc::kIo, false);
+      faults.fail_at(1, tmb::kIoError, false);
     }
   };
   ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
@@ -390,6 +391,120 @@ TEST_F(EntrGraves, MainMenuItemsOpenTheGraveScreens) {
   EXPECT_TRUE(find_window(shots[4], "SELECT BY LAST NAME :", 18).found()) << "the list by name";
   EXPECT_TRUE(find_window(shots[4], "SMITH", 25).found());
   EXPECT_EQ(graves().size(), 1u) << all_graves();
+}
+
+TEST_F(EntrGraves, EntryFormShowsEveryFieldAtItsPlace) {
+  add_cemetery("12", "ST MARY", 5);
+  // A whole grave whose remarks are refused, so that the form stands with every field filled.
+  term.type("12").press("Enter").type("JOHN HENRY").press("Enter").type("SMITH").press("Enter");
+  term.type("5").press("Enter").type("JAN").type("1900").press("Enter");
+  term.type("12").type("FEB").type("1970").press("Enter");
+  term.type("WW1").press("Enter").type("SEE *PETER").press("Tab");
+  ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
+  const auto& g = last_shot();
+  const Origin o = find_window(g, kEntrTitle, 30);
+  expect_places(g, o,
+                {{1, 1, "╔"},
+                 {1, 75, "╗"},
+                 {3, 75, "╢"},
+                 {5, 1, "╟"},
+                 {18, 1, "╚"},
+                 {18, 75, "╝"},
+                 {4, 6, centred30("NO ENDING \"*\"")},
+                 {6, 21, "12  "},
+                 {6, 44, std::string(Text<30>("ST MARY").view())},
+                 {7, 21, "JOHN HENRY          "},
+                 {8, 21, "SMITH"},
+                 {9, 21, " 5"},
+                 {9, 24, "JAN"},
+                 {9, 28, "1900"},
+                 {10, 21, "12"},
+                 {10, 24, "FEB"},
+                 {10, 28, "1970"},
+                 {11, 21, "WW1     "},
+                 {13, 4, "SEE *PETER"}},
+                "entry form");
+  EXPECT_TRUE(graves().empty()) << all_graves();
+}
+
+// The two forms declare their year and day fields with different options: the entry form's
+// years are left-justified and overwritten, the update form's years take inserted characters
+// and its days keep a leading blank as typed.
+TEST_F(EntrGraves, YearsAndDaysTakeTheirFormsOptions) {
+  add_cemetery("12", "ST MARY", 5);
+  // Entry form: a year typed after a blank loses the blank.
+  term.type("12").press("Enter").type("ANN").press("Enter").type("JONES").press("Enter");
+  term.press({"Enter", "Enter"}).type(" 190").press("C-Enter");
+  ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
+  auto stored = graves();
+  ASSERT_EQ(stored.size(), 1u) << all_graves();
+  EXPECT_EQ(stored[0].born, std::string(5, ' ') + "190 ") << "entry form, year typed as \" 190\"";
+
+  // Update form: a character typed at the start of the year "190" is put in front of it.
+  const int32_t rec = add_grave("12", 9, "KING");
+  records::GET(program.FIELDATA, rec);
+  program.FLD.YR_OF_DEATH = "190";
+  ASSERT_EQ(records::PUT(program.FIELDATA), 0);
+  for (int i = 0; i < 8; ++i) term.press("Enter");  // to the year of death
+  term.type("8").press("C-Enter");
+  ASSERT_EQ(upd(rec, 2), End::kReturned) << keys();
+  ASSERT_TRUE(records::GET(program.FIELDATA, rec) == 0);
+  EXPECT_EQ(std::string(program.FLD.YR_OF_DEATH.view()), "8190")
+      << "update form, 8 typed before \"190\"";
+}
+
+// The free-space check follows the counter and comes before the grave's result: a grave refused
+// as taken on a disk just filled closes the form at once, the counter moved on.
+TEST_F(EntrGraves, DiskFullAfterATakenNumberClosesAtOnce) {
+  add_cemetery("12", "ST MARY", 0);
+  add_grave("12", 1, "OLDER");
+  space_in_turn({5000, 900});
+  term.type("12").press("Enter").type("JOHN").press("Enter").type("SMITH").press("C-Enter");
+  term.press("C-Esc");  // leaves the disk-full notice
+  ASSERT_EQ(entr(), End::kReturned) << keys();
+  EXPECT_EQ(term.keys_left(), 0u);
+  EXPECT_EQ(program.ACTION, 5);
+  EXPECT_TRUE(find_window(last_shot(), "THIS DATA DISK IS FULL!", 10).found());
+  EXPECT_EQ(graves().size(), 1u) << all_graves();
+  EXPECT_EQ(counter("12"), 1);
+}
+
+// Remarks cleared of every asterisk are accepted and examine no name, so the name text field
+// keeps the text of the refused name.
+TEST_F(EntrGraves, AsterisksRemovedAfterARefusal) {
+  add_cemetery("12", "ST MARY", 0);
+  for (const bool entry : {true, false}) {
+    SCOPED_TRACE(entry ? "entry form" : "update form");
+    const int beeps = term.beeps();
+    int32_t rec = 0;
+    if (entry) {
+      term.type("12").press("Enter").type("JOHN").press("Enter").type("SMITH").press("Enter");
+      for (int i = 0; i < 7; ++i) term.press("Enter");
+      term.type("WIFE *MARY *").press("Tab");
+    } else {
+      rec = add_grave("12", 5, "SMITH", "JOHN", "WIFE *MARY *");
+      term.press("C-Enter");
+    }
+    // Back over "*MARY *" and on with plain text.
+    term.press("End");
+    for (int i = 0; i < 7; ++i) term.press("Backspace");
+    term.type("MARY").press("Tab");
+    const End end = entry ? entr() : upd(rec, 2);
+    ASSERT_EQ(end, entry ? End::kKeysRanOut : End::kReturned) << keys();
+    EXPECT_EQ(term.beeps(), beeps + 1);
+    const auto& g = last_shot();
+    const Origin o = entry ? find_window(g, kEntrTitle, 30) : find_window(g, kUpdTitle, 29);
+    // The update form has closed; its last screen before the write is the one before the end.
+    const auto& shown = entry ? g : term.shots()[term.shots().size() - 1];
+    const Origin so = entry ? o : find_window(shown, kUpdTitle, 29);
+    if (so.found()) {
+      EXPECT_EQ(at(shown, so, 4, entry ? 37 : 36, 35), std::string(Text<35>("MARY ").view()))
+          << "the name text stays";
+    }
+    bool written = false;
+    for (const auto& s : graves()) written = written || s.remarks == "WIFE MARY";
+    EXPECT_TRUE(written) << all_graves();
+  }
 }
 
 }  // namespace

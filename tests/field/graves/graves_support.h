@@ -66,6 +66,17 @@ inline records::FileOptions files_on(storage::Storage& storage) {
   return options;
 }
 
+// The grave forms' titles and the cemetery list's, as the forms show them.
+inline constexpr const char* kEntrTitle = "ENTER GRAVES DATA";
+inline constexpr const char* kUpdTitle = "UPDATE GRAVES DATA";
+inline constexpr const char* kListTitle = "SELECT CEMETERY";
+
+// A place of a form and the text expected there.
+struct Place {
+  int row, column;
+  std::string text;
+};
+
 class GraveTest : public ::testing::Test {
  protected:
   // Members go in this order so that the program closes its files before the tree goes.
@@ -90,6 +101,66 @@ class GraveTest : public ::testing::Test {
   }
   const screen::Grid& last_shot() const { return term.shots().back(); }
   std::string keys() const { return "keys: " + term.keys_read(); }
+  End entr() {
+    return run([&] { program.ENTR_GRAVES(); });
+  }
+  // The grave read by its record number (or a cleared buffer for an add), then the update
+  // form called with `action`, as the list calls it.
+  End upd(int32_t recno, int action) {
+    return run([&] {
+      if (recno != 0) {
+        ASSERT_EQ(records::GET(program.FIELDATA, recno), 0) << records::error_text();
+      } else {
+        records::clear_variable(program.FIELDATA);
+        records::GET(program.FIELDATA, 0);
+      }
+      program.ACTION = static_cast<int16_t>(action);
+      program.UPD_GRAVES();
+    });
+  }
+  int32_t full_grave() {
+    records::clear_variable(program.FIELDATA);
+    auto& f = program.FLD;
+    f.CEMETERY_NUM = "12";
+    f.ADD_NUM = 3;
+    f.FIRST_NAME = "JOHN HENRY";
+    f.LAST_NAME = "SMITH";
+    f.DAY_OF_BIRTH = " 5";
+    f.MON_OF_BIRTH = "JAN";
+    f.YR_OF_BIRTH = "1900";
+    f.DAY_OF_DEATH = "12";
+    f.MON_OF_DEATH = "FEB";
+    f.YR_OF_DEATH = "1970";
+    f.WAR_VETERAN = "WW1";
+    f.REMARKS = "SON *PETER*";
+    EXPECT_EQ(records::ADD(program.FIELDATA), 0) << records::error_text();
+    const int32_t recno = records::POINTER(program.FIELDATA);
+    records::clear_variable(program.FIELDATA);
+    return recno;
+  }
+  void expect_places(const screen::Grid& g, Origin o, const std::vector<Place>& places,
+                     const char* form) {
+    ASSERT_TRUE(o.found()) << form << " not on the screen";
+    for (const auto& p : places) {
+      int width = 0;  // screen columns: one for each character, however many bytes it takes
+      for (const char ch : p.text) width += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+      EXPECT_EQ(at(g, o, p.row, p.column, width), p.text)
+          << form << " at row " << p.row << ", column " << p.column;
+    }
+  }
+  // ACTION as it stood at each key read, with the name of the window on top.
+  std::vector<std::pair<bool, int>> lent;  // (cemetery list on the screen, ACTION)
+  void watch_action() {
+    term.on_read = [&] {
+      lent.emplace_back(find_window(term.grid(), kListTitle, 13).found(), program.ACTION);
+    };
+  }
+  std::string lent_text() const {
+    std::string s;
+    for (const auto& [list, action] : lent)
+      s += (list ? "list:" : "form:") + std::to_string(action) + " ";
+    return s;
+  }
 
   void SetUp() override {
     ASSERT_EQ(records::CREATE(program.FIELDATA), 0) << records::error_text();

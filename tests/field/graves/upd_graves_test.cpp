@@ -1,5 +1,6 @@
-// The grave update form called as the list by name calls it: a change, a move to another
-// cemetery and back, a delete, an add, a taken number, the marked-name check and a full disk.
+// The grave update form called as the list by name calls it: every item at its place, a
+// change, a move to another cemetery and back, a delete (confirmed or left), an add, numbers
+// taken once and more than once, the marked-name check, a full disk and a halt box passed.
 #include <string>
 #include <vector>
 
@@ -13,19 +14,6 @@ constexpr int kTitleColumn = 29;
 
 class UpdGraves : public GraveTest {
  protected:
-  // Reads the grave and calls the form with `action`, as the list does.
-  End upd(int32_t recno, int action) {
-    return run([&] {
-      if (recno != 0) {
-        ASSERT_EQ(records::GET(program.FIELDATA, recno), 0) << records::error_text();
-      } else {
-        records::clear_variable(program.FIELDATA);
-        records::GET(program.FIELDATA, 0);
-      }
-      program.ACTION = static_cast<int16_t>(action);
-      program.UPD_GRAVES();
-    });
-  }
   const screen::Grid& shot(std::size_t back) const { return term.shots()[term.shots().size() - 1 - back]; }
   Origin form(const screen::Grid& g) const { return find_window(g, kTitle, kTitleColumn); }
   // Field 2 emptied and `id` typed into it.
@@ -183,6 +171,127 @@ TEST_F(UpdGraves, DiskFullAtOpeningOfAnAdd) {
   EXPECT_EQ(program.ACTION, 1);
   EXPECT_EQ(term.keys_left(), 0u);
   EXPECT_TRUE(graves().empty());
+}
+
+TEST_F(UpdGraves, UpdateFormShowsEveryItemAtItsPlace) {
+  add_cemetery("12", "ST MARY", 5);
+  const int32_t rec = full_grave();
+  ASSERT_EQ(upd(rec, 2), End::kKeysRanOut) << keys();
+  const auto& g = last_shot();
+  const Origin o = find_window(g, kUpdTitle, 29);
+  expect_places(g, o,
+                {{1, 1, "╔"},
+                 {1, 74, "╗"},
+                 {3, 1, "╟─"},
+                 {3, 74, "╢"},
+                 {5, 1, "╟"},
+                 {5, 74, "╢"},
+                 {18, 1, "╚"},
+                 {18, 74, "╝"},
+                 {4, 5, centred30("Record will be Changed")},
+                 {6, 3, "CEMETARY ID     :"},
+                 {6, 21, "12  "},
+                 {6, 36, "NAME :"},
+                 {6, 43, std::string(30, ' ')},
+                 {7, 3, "FIRST NAME      :"},
+                 {7, 21, "JOHN HENRY          "},
+                 {8, 3, "LAST NAME       :"},
+                 {8, 21, "SMITH"},
+                 {9, 3, "DATE OF BIRTH   :"},
+                 {9, 21, " 5"},
+                 {9, 24, "JAN"},
+                 {9, 28, "1900"},
+                 {9, 34, "DD MMM YYYY"},
+                 {10, 3, "DATE OF DEATH   :"},
+                 {10, 21, "12"},
+                 {10, 24, "FEB"},
+                 {10, 28, "1970"},
+                 {10, 34, "DD MMM YYYY"},
+                 {11, 3, "WAR VETERAN     :"},
+                 {11, 21, "WW1     "},
+                 {12, 3, "REMARKS         :"},
+                 {13, 3, "SON *PETER*"}},
+                "update form");
+  EXPECT_EQ(attr_of(g, o.row + 5, o.column + 20), screen::attribute(screen::kWhite, screen::kBlue));
+  EXPECT_TRUE(cursor_at(o, 6, 21)) << "input starts in the cemetery identifier";
+}
+
+// The confirm field of a delete: Ctrl-Enter confirms like Enter, Ctrl-Esc leaves like Esc.
+TEST_F(UpdGraves, DeleteConfirmedOrLeftWithTheControlKeys) {
+  struct Case {
+    const char* key;
+    int action;
+    std::size_t left;
+  };
+  const Case cases[] = {{"C-Esc", 3, 1}, {"C-Enter", 0, 0}};
+  add_cemetery("12", "ST MARY", 1);
+  const int32_t rec = add_grave("12", 1, "SMITH", "JOHN", "WIFE *MARY*");
+  for (const auto& c : cases) {
+    term.press(c.key);
+    ASSERT_EQ(upd(rec, 3), End::kReturned) << c.key << "; " << keys();
+    EXPECT_EQ(program.ACTION, c.action) << c.key;
+    EXPECT_EQ(graves().size(), c.left) << c.key << ": " << all_graves();
+  }
+  EXPECT_EQ(counter("12"), 1) << "no counter goes back";
+}
+
+// Numbers 1 and 2 of the cemetery are held by graves left behind: the update form tries each in
+// turn and writes the grave under 3, whether it adds or moves it.
+TEST_F(UpdGraves, UpdateRetriesPastEveryTakenNumber) {
+  for (const int action : {1, 2}) {
+    SCOPED_TRACE(action == 1 ? "adding" : "moving");
+    records::SET(program.CEMT_KEY);
+    while (records::NEXT(program.FIELDATA) == 0) records::DELETE(program.FIELDATA);
+    records::SET(program.ID_KEY);
+    while (records::NEXT(program.LOC_DAT) == 0) records::DELETE(program.LOC_DAT);
+    add_cemetery("7", "OLD CHURCH", 0);
+    add_cemetery("12", "ST MARY", 1);
+    add_grave("7", 1, "LEFT", "ONE");
+    add_grave("7", 2, "LEFT", "TWO");
+    int32_t rec = 0;
+    if (action == 1) {
+      term.type("7").press("Enter").type("JOHN").press("Enter").type("SMITH").press("C-Enter");
+    } else {
+      rec = add_grave("12", 1, "SMITH", "JOHN");
+      term.press({"Del", "Del"}).type("7").press("C-Enter");
+    }
+    ASSERT_EQ(upd(rec, action), End::kReturned) << keys();
+    EXPECT_EQ(program.ACTION, 0);
+    const auto stored = graves();
+    ASSERT_EQ(stored.size(), 3u) << all_graves();
+    EXPECT_EQ(stored[2].show(), (StoredGrave{"7   ", 3, "SMITH", "JOHN", "S5300",
+                                             std::string(9, ' '), std::string(9, ' '), "", 0, ""}
+                                     .show()));
+    EXPECT_EQ(counter("7"), 3);
+    EXPECT_EQ(counter("12"), 1);
+  }
+}
+
+// A write that fails otherwise than by a taken number shows the halt box; Enter there returns
+// from the update form as after a write, though the grave stands unchanged.
+TEST_F(UpdGraves, UpdateHaltBoxPassedWithEnter) {
+  add_cemetery("12", "ST MARY", 5);
+  const int32_t rec = add_grave("12", 3, "SMITH", "JOHN");
+  term.press("Enter").type("MARY").press("C-Enter");
+  term.press("Enter");  // in the halt box
+  bool armed = false;
+  term.on_read = [&] {
+    if (!armed && term.keys_left() == 2) {
+      armed = true;
+      faults.count_only(storage::FaultStorage::kWrite);
+      faults.fail_at(1, tmb::kIoError, false);
+    }
+  };
+  ASSERT_EQ(upd(rec, 2), End::kReturned) << keys();
+  term.on_read = {};
+  faults.clear_fault();
+  EXPECT_TRUE(faults.fault_fired());
+  EXPECT_EQ(program.ACTION, 0);
+  EXPECT_EQ(term.keys_left(), 0u);
+  const auto stored = graves();
+  ASSERT_EQ(stored.size(), 1u) << all_graves();
+  EXPECT_EQ(stored[0].first, "JOHN") << "the change was not written";
+  EXPECT_EQ(counter("12"), 5);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(KeyFileOnDisk, ReadOnlyFileReadsButRefusesChanges) {
   expect_same(*kf_, model_);
   KeyStatus s = kf_->insert(bytes_of(value_of(1, 8)), 9999);
   EXPECT_EQ(s.code, KeyError::kIo);
-  EXPECT_EQ(s.io.code, storage::Errc::kReadOnly);
+  EXPECT_EQ(s.io.code, tmb::kFileOpenedReadOnly);
   EXPECT_TRUE(kf_->close().ok());
 }
 

@@ -34,7 +34,7 @@ class MemStorage : public storage::Storage {
     if (n == 0) {
       fault_.clear_fault();
     } else {
-      fault_.fail_at(static_cast<uint64_t>(n), storage::Errc::kIo, for_good);
+      fault_.fail_at(static_cast<uint64_t>(n), tmb::kIoError, for_good);
     }
   }
   std::vector<uint8_t>& bytes(const std::string& path) { return *memory_.contents(path); }

@@ -11,7 +11,6 @@
 namespace tmb::records {
 namespace {
 
-using storage::Errc;
 using storage::FaultStorage;
 using storage::MemoryStorage;
 using testing::check_consistent;
@@ -148,7 +147,7 @@ TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
         ASSERT_EQ(OPEN(file), 0) << where;
         if (op.prepare) op.prepare(file, rec, &before);
         after = before;
-        faults.fail_at(n, n % 2 ? Errc::kNoSpace : Errc::kIo, fc.for_good);
+        faults.fail_at(n, n % 2 ? kDiskFull : kIoError, fc.for_good);
         code = op.run(file, rec, &after);
         fired = faults.fault_fired();
         faults.clear_fault();
@@ -213,7 +212,7 @@ TEST(TransientFailure, SessionGoesOn) {
       ASSERT_EQ(OPEN(file), 0) << where;
       if (op.prepare) op.prepare(file, rec, &before);
       Rows after = before;
-      faults.fail_at(n, Errc::kIo, false);
+      faults.fail_at(n, kIoError, false);
       const int code = op.run(file, rec, &after);
       fired = faults.fault_fired();
       faults.clear_fault();

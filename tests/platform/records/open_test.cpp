@@ -101,7 +101,7 @@ TEST_F(OpenTest, MissingDataFileGives2) {
 
 TEST_F(OpenTest, MissingKeyFileGives46UntilBuild) {
   make_file(7);
-  ASSERT_EQ(storage_.remove("PEOPLE.K02").code, storage::Errc::kOk);
+  ASSERT_EQ(storage_.remove("PEOPLE.K02").code, tmb::kOk);
   EXPECT_EQ(OPEN(file_), kKeyFileMustBeRebuilt);
   EXPECT_EQ(error_text(), "KEY FILE MUST BE REBUILT");
   EXPECT_FALSE(file_.is_open());
@@ -113,7 +113,7 @@ TEST_F(OpenTest, MissingKeyFileGives46UntilBuild) {
 
 TEST_F(OpenTest, MissingMemoFileIsItsOwnError) {
   make_file(2);
-  ASSERT_EQ(storage_.remove("PEOPLE.MEM").code, storage::Errc::kOk);
+  ASSERT_EQ(storage_.remove("PEOPLE.MEM").code, tmb::kOk);
   EXPECT_EQ(OPEN(file_), kMemoFileNotFound);
   EXPECT_FALSE(file_.is_open());
 }

@@ -89,8 +89,8 @@ TEST_P(StorageBehaviour, NamesIgnoreCase) {
 
 TEST_P(StorageBehaviour, MissingAndReadOnly) {
   std::unique_ptr<RandomFile> f;
-  EXPECT_EQ(storage().open(path("NONE.DAT"), OpenMode::kExisting, &f).code, Errc::kNotFound);
-  EXPECT_EQ(storage().remove(path("NONE.DAT")).code, Errc::kNotFound);
+  EXPECT_EQ(storage().open(path("NONE.DAT"), OpenMode::kExisting, &f).code, kFileNotFound);
+  EXPECT_EQ(storage().remove(path("NONE.DAT")).code, kFileNotFound);
   ASSERT_TRUE(storage().open(path("RO.DAT"), OpenMode::kCreate, &f).ok());
   f.reset();
   if (real_) {
@@ -99,7 +99,7 @@ TEST_P(StorageBehaviour, MissingAndReadOnly) {
     memory_.set_read_only("RO.DAT", true);
   }
   EXPECT_TRUE(storage().is_read_only(path("ro.dat")));
-  EXPECT_EQ(storage().open(path("RO.DAT"), OpenMode::kExisting, &f).code, Errc::kReadOnly);
+  EXPECT_EQ(storage().open(path("RO.DAT"), OpenMode::kExisting, &f).code, kFileOpenedReadOnly);
   EXPECT_TRUE(storage().open(path("RO.DAT"), OpenMode::kReadOnly, &f).ok());
   if (real_) ::chmod(path("RO.DAT").c_str(), 0644);
 }
@@ -199,11 +199,11 @@ TEST_P(StorageBehaviour, FaultStorageViewsAreCountedFailableAndCutLikeWrites) {
   EXPECT_EQ(faults.unsynced_writes(path("V.DAT")), 1u) << "an unsynced store counts as a write";
 
   faults.count_only(FaultStorage::kMapWrite);
-  faults.fail_at(1, Errc::kIo, false);
+  faults.fail_at(1, kIoError, false);
   EXPECT_EQ(f->map_for_writing(13, 4), nullptr) << "a failing view is no view";
   EXPECT_TRUE(faults.fault_fired());
   faults.count_only(FaultStorage::kMapRead);
-  faults.fail_at(1, Errc::kIo, false);
+  faults.fail_at(1, kIoError, false);
   EXPECT_FALSE(f->read(0, back, &got).ok()) << "a small read goes through the reading view";
   faults.count_only(FaultStorage::kAll);
 
@@ -233,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Both, StorageBehaviour, ::testing::Values(false, true),
 TEST(SystemStorageTest, MissingDirectoryIsPathNotFound) {
   std::unique_ptr<RandomFile> f;
   const std::string p = (std::filesystem::temp_directory_path() / "tmb_no_such_dir_x" / "A.DAT").string();
-  EXPECT_EQ(system_storage().open(p, OpenMode::kExisting, &f).code, Errc::kPathNotFound);
-  EXPECT_EQ(system_storage().open(p, OpenMode::kCreate, &f).code, Errc::kPathNotFound);
+  EXPECT_EQ(system_storage().open(p, OpenMode::kExisting, &f).code, kPathNotFound);
+  EXPECT_EQ(system_storage().open(p, OpenMode::kCreate, &f).code, kPathNotFound);
 }
 
 TEST(FaultStorageTest, FailsTheNthCallOnceOrForGood) {
@@ -250,13 +250,13 @@ TEST(FaultStorageTest, FailsTheNthCallOnceOrForGood) {
     std::unique_ptr<RandomFile> f;
     ASSERT_TRUE(faults.open("F", OpenMode::kCreate, &f).ok());
     faults.count_only(FaultStorage::kWrite);
-    faults.fail_at(c.n, Errc::kNoSpace, c.for_good);
+    faults.fail_at(c.n, kDiskFull, c.for_good);
     std::string outcome;
     for (int i = 0; i < 5; ++i) {
       const Status s = f->write(static_cast<uint64_t>(i), bytes("a"));
       outcome += s.ok() ? '.' : 'x';
       if (!s.ok()) {
-        EXPECT_EQ(s.code, Errc::kNoSpace);
+        EXPECT_EQ(s.code, kDiskFull);
       }
     }
     EXPECT_EQ(outcome, c.outcome) << "n " << c.n << (c.for_good ? " for good" : " once");
@@ -283,8 +283,8 @@ TEST(FaultStorageTest, PowerCutKeepsTheChosenUnsyncedWrites) {
   EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), "SYnced");
   std::size_t got = 0;
   std::array<uint8_t, 4> buf{};
-  EXPECT_EQ(f->read(0, buf, &got).code, Errc::kIo) << "handles die with the process";
-  EXPECT_EQ(f->write(0, bytes("z")).code, Errc::kIo);
+  EXPECT_EQ(f->read(0, buf, &got).code, kIoError) << "handles die with the process";
+  EXPECT_EQ(f->write(0, bytes("z")).code, kIoError);
   ASSERT_TRUE(faults.open("F", OpenMode::kExisting, &f).ok());
   EXPECT_EQ(read_all(*f), "SYnced");
 }

@@ -28,6 +28,22 @@ TEST(Text, ComparisonIgnoresTrailingBlanks) {
   EXPECT_TRUE(Text<4>("12") == Text<6>("12    "));
 }
 
+TEST(Text, BytesLoseTheirTrailingBlanksAcrossWordEdges) {
+  // Runs of blanks are passed eight bytes at a time: the cases put the last other byte on
+  // each side of an eight-byte edge, and leave blanks shorter than a word.
+  for (std::size_t size : {0, 1, 7, 8, 9, 16, 17, 64}) {
+    for (std::size_t text = 0; text <= size; ++text) {
+      std::string bytes(size, ' ');
+      for (std::size_t i = 0; i < text; ++i) bytes[i] = i % 3 == 1 ? ' ' : 'A' + i % 26;
+      if (text > 0) bytes[text - 1] = 'Z';
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+      const auto kept = trim_right(std::span<const uint8_t>(p, size));
+      EXPECT_EQ(kept.data(), p);
+      EXPECT_EQ(kept.size(), text) << "size " << size;
+    }
+  }
+}
+
 TEST(Text, UpperChangesOnlyAToZ) {
   EXPECT_EQ(upper("abz AZ 09 \xE9\xFC{}"), "ABZ AZ 09 \xE9\xFC{}");
 }

@@ -449,7 +449,7 @@ TEST(FormMachinery, AHaltBoxPassedWithEnterGoesOnAsAfterAWrite) {
     Bench b;
     b.rec_ = Thing{};
     b.faulty_.count_only(storage::FaultStorage::kWrite);
-    b.faulty_.fail_at(1, storage::Errc::kIo, true);
+    b.faulty_.fail_at(1, tmb::kIoError, true);
     b.term_.type("a").press("Enter").type("lost").press({"Enter", c.halt_key});
     bool ended = false;
     try {

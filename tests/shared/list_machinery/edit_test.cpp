@@ -1,35 +1,25 @@
 // What the list does around its form: the add offered by an empty page, changes and deletes
-// that rebuild the page, forms left without writing, and a row whose record cannot be read.
+// that rebuild the page (a record moved on a short list, before the page or out of the key),
+// forms left without writing, and a row whose record cannot be read.
 #include "list_fixture.h"
 
 namespace tmb::shared {
 namespace {
 
+using records::ADD;
 using records::DELETE;
+using records::POINTER;
 using records::PUT;
 
 class EditTest : public ListTest {
  protected:
-  // The form double's writes; each leaves ACTION 0 as a form that wrote does.
-  void change_to(const std::string& id) {
-    on_form = [this, id] {
-      if (ACTION != 2) return;
-      LDT.CEMT_ID_NUM = id;
-      ASSERT_EQ(PUT(LOC_DAT), 0) << records::error_detail();
-      ACTION = 0;
-    };
-  }
+  // The form double's delete; it leaves ACTION 0 as a form that wrote does.
   void delete_on_del() {
     on_form = [this] {
       if (ACTION != 3) return;
       ASSERT_EQ(DELETE(LOC_DAT), 0) << records::error_detail();
       ACTION = 0;
     };
-  }
-  std::vector<std::string> shown_ids(std::initializer_list<std::string> ids_on_page) const {
-    std::vector<std::string> out(ids_on_page);
-    while (out.size() < page_rows) out.push_back("");
-    return out;
   }
 };
 
@@ -284,6 +274,96 @@ TEST_F(EditTest, WithoutFormsEnterOnlyReadsTheRowAndDelDoesNothing) {
   EXPECT_EQ(records::POINTER(LOC_DAT), recnos[1]);
   EXPECT_EQ(LDT.CEMT_ID_NUM.str(), "C02") << "the row's record stays in the buffer";
   EXPECT_EQ(bar_row(last()), 2);
+}
+
+struct ShortChange {
+  const char* name;
+  std::vector<std::string> keys;
+  std::string new_id;
+  std::vector<std::string> page;
+  int bar;
+};
+
+class ChangeOnAShortList : public ListTest, public ::testing::WithParamInterface<ShortChange> {};
+
+// A page built at a record of a list shorter than a page is the whole list, with the bar on
+// the record wherever it now stands.
+TEST_P(ChangeOnAShortList, ShowsTheWholeListWithTheBarOnTheRecord) {
+  const ShortChange& c = GetParam();
+  add_numbered(3);
+  change_to(c.new_id);
+  ASSERT_FALSE(run_keys(c.keys)) << c.name;
+  ASSERT_EQ(form_actions, std::vector<int>{2}) << c.name;
+  EXPECT_EQ(shown(page(last())), shown(shown_ids(c.page)))
+      << c.name << " after " << term.keys_read();
+  EXPECT_EQ(bar_row(last()), c.bar) << c.name << " after " << term.keys_read();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangeOnAShortList,
+    ::testing::Values(
+        ShortChange{"kept in place", {"Down", "Enter"}, "C02", {"C01", "C02", "C03"}, 2},
+        ShortChange{"moved to the end", {"Enter"}, "C99", {"C02", "C03", "C99"}, 3},
+        ShortChange{"moved to the start", {"Down", "Down", "Enter"}, "A", {"A", "C01", "C02"}, 1},
+        ShortChange{"blanked out of the key", {"Down", "Enter"}, "", {"C01", "C03"}, 2}),
+    [](const ::testing::TestParamInfo<ShortChange>& i) { return test_name(i.param.name); });
+
+TEST_F(ListTest, ChangeThatMovesTheRecordBeforeThePageBuildsThePageThere) {
+  add_numbered(20);
+  change_to("A");
+  ASSERT_FALSE(run({"PgDn", "Down", "Down", "Enter"}));
+  ASSERT_EQ(form_ids, std::vector<std::string>{"C11"});
+  EXPECT_EQ(shown(page(last())), shown({"A", "C01", "C02", "C03", "C04", "C05", "C06", "C07"}));
+  EXPECT_EQ(bar_row(last()), 1);
+}
+
+// A blank identifier takes the record out of the key: the page is built at the blank value,
+// that is from the start, and the bar keeps its row.
+TEST_F(ListTest, ChangeToABlankIdentifierShowsTheFirstPage) {
+  add_numbered(20);
+  change_to("");
+  ASSERT_FALSE(run({"PgDn", "Down", "Down", "Enter"}));
+  ASSERT_EQ(form_ids, std::vector<std::string>{"C11"});
+  EXPECT_EQ(shown(page(last())), shown(ids(1, 8)));
+  EXPECT_EQ(bar_row(last()), 3);
+  EXPECT_EQ(LOC_DAT.record_count(), 20u) << "the record is kept";
+}
+
+TEST_F(ListTest, EmptyFileInPickModeAddsThenPicksTheNewRecord) {
+  int32_t added = 0;
+  on_form = [this, &added] {
+    EXPECT_EQ(POINTER(LOC_DAT), 0) << "the add form has a current record";
+    EXPECT_TRUE(LDT.CEMT_ID_NUM.is_blank());
+    EXPECT_TRUE(LDT.LOCATION_DAT.is_blank()) << "the memo is not cleared for the add";
+    LDT.CEMT_ID_NUM = "C05";
+    LDT.CEMT_NAME = "NEW";
+    ASSERT_EQ(ADD(LOC_DAT), 0);
+    added = POINTER(LOC_DAT);
+    ACTION = 0;
+  };
+  ACTION = 4;
+  LDT.LOCATION_DAT = "left over from the caller";
+  ASSERT_TRUE(run({"Enter"}));
+  EXPECT_EQ(form_actions, std::vector<int>{1});
+  EXPECT_EQ(bar_row(last()), 1);
+  EXPECT_EQ(shown(page(last())), shown(shown_ids({"C05"})));
+  EXPECT_EQ(ACTION, 0) << "the pick";
+  EXPECT_EQ(LDT.CEMT_ID_NUM.str(), "C05");
+  EXPECT_EQ(POINTER(LOC_DAT), added);
+}
+
+// A record added with a blank identifier is stored but never listed, so the page stays empty.
+TEST_F(ListTest, AddOfABlankIdentifierOnAnEmptyPageClosesTheList) {
+  on_form = [this] {
+    LDT.CEMT_NAME = "NO IDENTIFIER";
+    ASSERT_EQ(ADD(LOC_DAT), 0);
+    ACTION = 0;
+  };
+  ACTION = 4;
+  ASSERT_TRUE(run({}));
+  EXPECT_EQ(form_actions, std::vector<int>{1});
+  EXPECT_EQ(ACTION, 4) << "left as at entry";
+  EXPECT_EQ(LOC_DAT.record_count(), 1u);
 }
 
 }  // namespace

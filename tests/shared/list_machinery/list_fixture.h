@@ -92,6 +92,22 @@ class ListTest : public ::testing::Test {
     records::clear_variable(LOC_DAT);
   }
 
+  // The form double's change: the identifier becomes `id`, and ACTION 0 is left as a form
+  // that wrote leaves it.
+  void change_to(const std::string& id) {
+    on_form = [this, id] {
+      if (ACTION != 2) return;
+      LDT.CEMT_ID_NUM = id;
+      ASSERT_EQ(records::PUT(LOC_DAT), 0) << id << ": " << records::error_detail();
+      ACTION = 0;
+    };
+  }
+  // The identifiers of a page: those given, then blank rows.
+  std::vector<std::string> shown_ids(std::vector<std::string> ids_on_page) const {
+    while (ids_on_page.size() < page_rows) ids_on_page.push_back("");
+    return ids_on_page;
+  }
+
   FormProgram program() {
     return {ACTION, MESSAGE, [] {}};
   }

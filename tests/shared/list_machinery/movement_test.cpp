@@ -1,11 +1,16 @@
 // Moving through a list: the page shown and the row under the bar after each key, against a
-// model of what the keys must do, over files shorter than, as long as and longer than a page.
+// model of what the keys must do, over files shorter than, as long as and longer than a page;
+// the order of identifiers as both cemetery forms store them, keys of no use in a list, and a
+// key whose entries all share one value.
 #include <random>
 
 #include "list_fixture.h"
 
 namespace tmb::shared {
 namespace {
+
+using records::ADD;
+using records::POINTER;
 
 struct MoveCase {
   const char* name;
@@ -164,6 +169,128 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RandomWalk,
                            return std::to_string(i.param.records) + "_records_pages_of_" +
                                   std::to_string(i.param.page_rows);
                          });
+
+TEST_F(ListTest, KeyOrdersStoredIdentifiersByteForByteIgnoringCaseAndLeavesOutBlankOnes) {
+  add("AC");
+  add("12  ");  // as the update form stores 12
+  add("");      // blank identifiers: stored, never listed
+  add(" 12 ");  // as the entry form stores 12
+  add("ab");
+  add("    ");
+  add("  5 ");
+  add("AA");
+  ASSERT_EQ(LOC_DAT.record_count(), 8u);
+  ASSERT_FALSE(run({}));
+  EXPECT_EQ(shown(page(last())), shown(shown_ids({"  5", " 12", "12", "AA", "ab", "AC"})));
+  EXPECT_EQ(bar_row(last()), 1);
+}
+
+TEST_F(ListTest, KeysOfNoUseInThisMemberLeavePageAndBar) {
+  add_numbered(20);
+  ASSERT_FALSE(run({"PgDn", "Down", "a", "Backspace", "Ins", "9"}));
+  EXPECT_TRUE(form_actions.empty());
+  for (std::size_t k = 2; k < term.snapshots.size(); ++k) {
+    EXPECT_EQ(shown(page(before_key(k))), shown(ids(9, 16)))
+        << "before key " << k << " of " << term.keys_read();
+    EXPECT_EQ(bar_row(before_key(k)), 2) << "before key " << k << " of " << term.keys_read();
+  }
+}
+
+// A list over a key with duplicates: graves that all share one name are told apart only by
+// record number, so every move depends on positioning at a record among equal values.
+class EqualNames : public ListTest {
+ protected:
+  FieldataRecord FLD;
+  records::File FIELDATA{fieldata_decl(), FLD.bytes(), options()};
+  records::Key& NAME_KEY = FIELDATA.key("NAME_KEY");
+
+  void SetUp() override {
+    ListTest::SetUp();
+    ASSERT_EQ(records::CREATE(FIELDATA), 0) << records::error_detail();
+    for (int i = 1; i <= 20; ++i) add_grave(i);
+  }
+  // Grave i, named like every other, marked C<i> in its cemetery field.
+  int32_t add_grave(int i) {
+    records::clear_variable(FIELDATA);
+    FLD.CEMETERY_NUM = id_of(i);
+    FLD.ADD_NUM = i;
+    FLD.LAST_NAME = "smith";
+    FLD.FIRST_NAME = "JOHN";
+    EXPECT_EQ(ADD(FIELDATA), 0) << i << ": " << records::error_detail();
+    return POINTER(FIELDATA);
+  }
+  ListMember graves() {
+    ListMember m = member();
+    m.file = &FIELDATA;
+    m.key = &NAME_KEY;
+    m.row_from_record = [this] {
+      row.ID = FLD.CEMETERY_NUM;
+      row.NAME = FLD.LAST_NAME.view();
+    };
+    m.key_from_row = [this] {
+      FLD.LAST_NAME = row.NAME.view().substr(0, 19);
+      FLD.FIRST_NAME = "JOHN";
+    };
+    m.form = [this] {
+      form_actions.push_back(ACTION);
+      if (ACTION == 3) {
+        ASSERT_EQ(records::DELETE(FIELDATA), 0) << records::error_detail();
+        ACTION = 0;
+      }
+    };
+    return m;
+  }
+};
+
+struct EqualCase {
+  const char* name;
+  std::vector<std::string> keys;
+  std::vector<int> page;  // graves shown, by number
+  int bar;
+};
+
+class EqualNamesMove : public EqualNames, public ::testing::WithParamInterface<EqualCase> {};
+
+TEST_P(EqualNamesMove, PageAndBarAfterKeys) {
+  const EqualCase& c = GetParam();
+  for (const auto& k : c.keys) term.press(k);
+  ASSERT_FALSE(run({}, graves())) << c.name;
+  std::vector<std::string> expected;
+  for (int i : c.page) expected.push_back(id_of(i));
+  EXPECT_EQ(shown(page(last())), shown(expected)) << c.name << " after " << term.keys_read();
+  EXPECT_EQ(bar_row(last()), c.bar) << c.name << " after " << term.keys_read();
+}
+
+std::vector<std::string> keys_of(std::initializer_list<const char*> k, int repeat_last = 1) {
+  std::vector<std::string> out(k.begin(), k.end());
+  for (int i = 1; i < repeat_last; ++i) out.push_back(out.back());
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EqualNamesMove,
+    ::testing::Values(
+        EqualCase{
+            "Down on row 8 scrolls one grave", keys_of({"Down"}, 8), {2, 3, 4, 5, 6, 7, 8, 9}, 8},
+        EqualCase{"PgDn twice reaches the last page",
+                  keys_of({"PgDn"}, 2),
+                  {13, 14, 15, 16, 17, 18, 19, 20},
+                  1},
+        EqualCase{
+            "PgUp from the last page", keys_of({"C-PgDn", "PgUp"}), {5, 6, 7, 8, 9, 10, 11, 12}, 8},
+        EqualCase{"Up on row 1 scrolls back one grave",
+                  keys_of({"PgDn", "Up"}),
+                  {8, 9, 10, 11, 12, 13, 14, 15},
+                  1},
+        EqualCase{"Del on row 5 moves the next grave up",
+                  keys_of({"PgDn", "Down", "Down", "Down", "Down", "Del"}),
+                  {9, 10, 11, 12, 14, 15, 16, 17},
+                  5},
+        EqualCase{"Del on row 1 starts the page at the next grave",
+                  keys_of({"PgDn", "Del"}),
+                  {10, 11, 12, 13, 14, 15, 16, 17},
+                  1}),
+    [](const ::testing::TestParamInfo<EqualCase>& i) { return test_name(i.param.name); });
 
 }  // namespace
 }  // namespace tmb::shared

@@ -1,4 +1,5 @@
-// Pick mode: where the page opens, what a pick leaves for the caller, and the ways out.
+// Pick mode: where the page opens (whatever the case of the value typed), what a pick leaves
+// for the caller, the ways out, and what the buffer holds on leaving.
 #include "list_fixture.h"
 
 namespace tmb::shared {
@@ -94,6 +95,47 @@ TEST_F(ListTest, CtrlEnterInPickModeOpensTheChangeFormAndTheListStaysInPickMode)
   EXPECT_EQ(ACTION, 4) << "pick mode is put back after the form";
   EXPECT_EQ(bar_row(last()), 1) << "the page is built at the changed record";
   EXPECT_EQ(shown(page(last())), shown(ids(2, 9)));
+}
+
+TEST_F(ListTest, PickModeOpensAtTheTypedValueWhateverItsCase) {
+  add_numbered(20);
+  struct Case {
+    const char* typed;
+    int first, bar;
+  };
+  for (const Case& c : {Case{"c05", 5, 1}, Case{"C05", 5, 1}, Case{"c195", 13, 8}}) {
+    no_current_record();
+    LDT.CEMT_ID_NUM = c.typed;
+    ACTION = 4;
+    ASSERT_FALSE(run({})) << c.typed;
+    EXPECT_EQ(shown(page(last())), shown(ids(c.first, c.first + 7))) << "typed " << c.typed;
+    EXPECT_EQ(bar_row(last()), c.bar) << "typed " << c.typed;
+    term.snapshots.clear();
+  }
+}
+
+TEST_F(ListTest, BufferOnLeavingHoldsWhatTheLastActRead) {
+  add_numbered(20);
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* id;  // the buffer's identifier after the list returned
+  };
+  const Case cases[] = {
+      {"a page drawn last", {"Down", "PgDn", "Esc"}, ""},
+      {"a scroll down last",
+       {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Esc"},
+       "C09"},
+      {"a scroll up last", {"PgDn", "Up", "Esc"}, "C08"},
+      {"Down at the end reads the last row once more", {"C-PgDn", "Down", "Esc"}, "C20"},
+  };
+  for (const Case& c : cases) {
+    ACTION = 0;
+    term.snapshots.clear();
+    for (const auto& k : c.keys) term.press(k);
+    ASSERT_TRUE(run({})) << c.name;
+    EXPECT_EQ(LDT.CEMT_ID_NUM.str(), c.id) << c.name;
+  }
 }
 
 }  // namespace

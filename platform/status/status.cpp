@@ -1,9 +1,9 @@
-#include "platform/records/errors.h"
+#include "platform/status/status.h"
 
 #include <array>
 #include <utility>
 
-namespace tmb::records {
+namespace tmb {
 namespace {
 
 struct Entry {
@@ -54,20 +54,6 @@ std::string_view error_text_of(int code) {
   return "UNKNOWN ERROR";
 }
 
-int error_from_storage(storage::Errc code) {
-  switch (code) {
-    case storage::Errc::kOk: return kOk;
-    case storage::Errc::kNotFound: return kFileNotFound;
-    case storage::Errc::kPathNotFound: return kPathNotFound;
-    case storage::Errc::kAccessDenied: return kAccessDenied;
-    case storage::Errc::kReadOnly: return kFileOpenedReadOnly;
-    case storage::Errc::kNoSpace: return kDiskFull;
-    case storage::Errc::kInUse: return kFileInUse;
-    case storage::Errc::kIo: return kIoError;
-  }
-  return kIoError;
-}
-
 int error_code() { return last().code; }
 std::string error_text() { return std::string(error_text_of(last().code)); }
 
@@ -78,4 +64,4 @@ void set_error(int code, std::string detail) {
 
 const std::string& error_detail() { return last().detail; }
 
-}  // namespace tmb::records
+}  // namespace tmb
