@@ -128,6 +128,12 @@ class File {
   Outcome recover();
   // All keys, listing unique duplicates in the .BLD file; or only those marked, leaving it.
   Outcome rebuild_keys(int* duplicates_code, const std::vector<bool>* only = nullptr);
+  // BUILD after appends at the end to keys that were whole before them: only the appended
+  // records' entries are added, and the keys and duplicates list come out as a rebuild's.
+  bool appended_keys_suffice() const;
+  Outcome add_appended_keys(int* duplicates_code);
+  Outcome write_duplicates_list(const std::string& listing, int* duplicates_code);
+  void keys_rebuilt(bool whole);
   // After a failed change: rebuilds the keys marked broken once the data is restored.
   bool repair_keys(const std::vector<bool>& broken, bool data_restored);
   Outcome write_record(bool keyed, bool rewrite);
@@ -154,6 +160,10 @@ class File {
   bool bof_ = false;
   bool written_since_sync_ = false;
   bool write_failed_ = false;  // this session's files may disagree: the next OPEN repairs
+  // Every live record up to slot keys_cover_ has all its entries and no duplicates were
+  // listed; slots past it were appended at the end since, without entries.
+  bool keys_whole_ = false;
+  uint32_t keys_cover_ = 0;
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
   std::vector<uint8_t> scan_;
