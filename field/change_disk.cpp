@@ -1,10 +1,9 @@
-#include <string>
-
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
 #include "platform/keys/key_codes.h"
 #include "platform/records/errors.h"
 #include "platform/screen/cell.h"
+#include "shared/start_up.h"
 
 namespace tmb::field {
 
@@ -43,12 +42,9 @@ void Tmblt::CHANGE_DISK() {
 // closed. After a rebuild the error code is the rebuild's, so a rebuilt file is not created.
 void Tmblt::reopen_on_new_disk(records::File& file) {
   if (records::OPEN(file) == records::kKeyFileMustBeRebuilt) {
-    set_colours(screen::kLightGrey, screen::kBlack);
-    show_centred_row(25, "REBUILDING KEY FILES FOR " + std::string(file.decl().name));
-    records::BUILD(file);
-    // Stays in force: later windows show in these colours instead of their own.
-    set_colours(screen::kLightGrey, screen::kBlue);
-    show_centred_row(25, "");
+    // The colours after stay in force: later windows show in them instead of their own.
+    shared::rebuild_keys(file, {.during = {screen::kLightGrey, screen::kBlack},
+                                .after = {screen::kLightGrey, screen::kBlue}});
   }
   if (records::error_code() == records::kFileNotFound) records::CREATE(file);
 }

@@ -36,7 +36,7 @@ Screen enter_loc_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
 }  // namespace
 
 void Tmblt::ENTER_LOC() {
-  ACTION = 5;
+  ACTION = shared::action::kAddMany;
   clear_variable(LOC_DAT);
   shared::run_form(form_program(),
                    {.kind = shared::FormKind::kAdding,

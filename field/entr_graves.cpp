@@ -61,7 +61,7 @@ void Tmblt::ENTR_GRAVES() {
   clear_variable(FIELDATA);
   clear_variable(LOC_DAT);
   PREV_LAST_NAME = "";
-  ACTION = 5;
+  ACTION = shared::action::kAddMany;
   // A new window: no cemetery named yet.
   v.cemetery_name = "";
 
@@ -103,7 +103,7 @@ void Tmblt::ENTR_GRAVES() {
   };
   form.show_message = [&] { display_variable(v.NAME_TEXT); };
 
-  shared::run_form({ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}, std::move(form));
+  shared::run_form(form_program(), std::move(form));
 }
 
 }  // namespace tmb::field

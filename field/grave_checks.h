@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/text/fixed.h"
+#include "shared/marked_names.h"
 
 namespace tmb::field {
 
@@ -27,12 +28,8 @@ inline constexpr const char* kSpaceBeforeMessage = "SPACE BEFORE ENDING \"*\"";
 inline constexpr const char* kTooLongMessage = "THIS NAME IS > 35 CHARACTERS. >>";
 
 // A grave form's own variables of the check; they keep their values between calls.
-struct MarkedNameVars {
-  int32_t MARK_POS = 0;   // position (from 1) of the asterisk opening the next name; 0 none
-  int32_t OPEN_POS = 0;
-  int32_t CLOSE_POS = 0;  // 0: no closing asterisk
-  Text<32> MARKED_NAME;   // between the asterisks, leading blanks removed, cut to 32
-  int32_t NAME_LEN = 0;   // MARKED_NAME without trailing blanks
+// MARKED_NAME is the whole text between the asterisks, leading blanks removed, cut to 32.
+struct MarkedNameVars : shared::MarkedNameScan {
   int32_t NAME_FAULT = 0;
 };
 

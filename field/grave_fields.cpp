@@ -23,9 +23,9 @@ bool Tmblt::check_grave_field(int field, GraveFormVars& v, const NameTextSink& n
       LDT.CEMT_ID_NUM = FLD.CEMETERY_NUM;
       if (records::GET(LOC_DAT, ID_KEY) != 0) {
         v.SAVED_ACTION = ACTION;
-        ACTION = 4;
+        ACTION = shared::action::kPick;
         SEL_CEMETERY();
-        const bool picked = ACTION == 0;
+        const bool picked = ACTION == shared::action::kNone;
         ACTION = static_cast<int16_t>(v.SAVED_ACTION);
         if (!picked) {
           select_field(kCemeteryField);

@@ -62,7 +62,6 @@ void Tmblt::SEL_BY_NAME() {
   shared::ListMember member;
   member.file = &FIELDATA;
   member.key = &NAME_KEY;
-  member.action = &ACTION;
   member.page_rows = kPageRows;
   member.area_columns = kAreaColumns;
   member.row_from_record = [&] {
@@ -94,7 +93,7 @@ void Tmblt::SEL_BY_NAME() {
     return search_by_name(list, key);
   };
 
-  shared::ScrollingList(std::move(member), v.list).run(sel_by_name_screen(v));
+  shared::ScrollingList(form_program(), std::move(member), v.list).run(sel_by_name_screen(v));
 }
 
 bool Tmblt::search_by_name(shared::ScrollingList& list, int key) {

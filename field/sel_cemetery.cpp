@@ -36,7 +36,6 @@ void Tmblt::SEL_CEMETERY() {
   shared::ListMember member;
   member.file = &LOC_DAT;
   member.key = &ID_KEY;
-  member.action = &ACTION;
   member.page_rows = kPageRows;
   member.area_columns = kAreaColumns;
   member.row_from_record = [&] {
@@ -45,7 +44,7 @@ void Tmblt::SEL_CEMETERY() {
   };
   member.key_from_row = [&] { LDT.CEMT_ID_NUM = v.ROW.CEMT_ID_NUM; };
   member.form = [this] { UPD_CEMETERY(); };
-  shared::ScrollingList(std::move(member), v.list).run(sel_cemetery_screen(v));
+  shared::ScrollingList(form_program(), std::move(member), v.list).run(sel_cemetery_screen(v));
 }
 
 }  // namespace tmb::field

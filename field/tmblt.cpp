@@ -14,17 +14,6 @@ Tmblt::Tmblt(records::FileOptions files)
       CEMT_KEY(FIELDATA.key("CEMT_KEY")),
       ID_KEY(LOC_DAT.key("ID_KEY")) {}
 
-void show_centred_row(int row, const std::string& text) {
-  screen::Display& display = forms::current().display();
-  const int length = static_cast<int>(text.size());
-  const int before = length >= screen::kColumns ? 0 : (screen::kColumns - length + 1) / 2;
-  std::string line(static_cast<std::size_t>(before), ' ');
-  line += text;
-  line.resize(screen::kColumns, ' ');
-  display.put_text(row, 1, line, display.resolve(screen::Colours{}));
-  forms::current().present();
-}
-
 void Tmblt::TMBLT() {
   set_colours(screen::kLightGrey, screen::kBlue);
   blank_area(1, 1, screen::kRows, screen::kColumns);
@@ -37,12 +26,15 @@ void Tmblt::TMBLT() {
 
 void Tmblt::SET_MEM_MSG() {
   switch (ACTION) {
-    case 1: MESSAGE = "Record will be Added"; break;
-    case 2: MESSAGE = "Record will be Changed"; break;
-    case 3: MESSAGE = "Press Enter to Delete"; break;
-    case 4: MESSAGE = ""; break;
-    case 5: MESSAGE = "Adding Records - ESC to Exit"; break;
-    default: break;
+    case shared::action::kPick:
+      MESSAGE = "";
+      break;
+    case shared::action::kAddMany:
+      MESSAGE = "Adding Records - ESC to Exit";
+      break;
+    default:
+      Program::SET_MEM_MSG();
+      break;
   }
 }
 

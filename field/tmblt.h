@@ -21,6 +21,7 @@
 #include "platform/text/fixed.h"
 #include "shared/form_machinery.h"
 #include "shared/list_machinery.h"
+#include "shared/program.h"
 #include "shared/records.h"
 
 namespace tmb::field {
@@ -37,12 +38,7 @@ struct SelCemeteryVars {
   shared::ListVariables list{ROW};
 };
 
-// Writes `text` centred on the display's row `row` ((80 - length + 1) div 2 blanks before it,
-// the rest of the row blank), whatever window is in front, in the colours now in force, and
-// shows it at once: the start-up's and the key rebuild's lines about work in hand.
-void show_centred_row(int row, const std::string& text);
-
-class Tmblt {
+class Tmblt : public shared::Program {
  public:
   // `files` chooses the storage the data files live on (the real file system by default).
   explicit Tmblt(records::FileOptions files = {});
@@ -51,7 +47,7 @@ class Tmblt {
 
   // ---- Procedures ----
   void TMBLT();
-  void SET_MEM_MSG();
+  void SET_MEM_MSG() override;
   void OPEN_SCRN();
   void SET_UP();
   void G_OPENFILES();
@@ -67,9 +63,7 @@ class Tmblt {
   void NO_ADD();
   void SEL_CEMETERY();
 
-  // ---- Globals; texts start blank and numbers 0 ----
-  int16_t ACTION = 0;
-  Text<30> MESSAGE;
+  // ---- Globals beside ACTION and MESSAGE; texts start blank and numbers 0 ----
   int32_t DISK_FULL = 0;
   int32_t FREE_BYTES = 0;
   Text<19> PREV_LAST_NAME;
@@ -95,9 +89,6 @@ class Tmblt {
   SelCemeteryVars sel_cemetery_;
 
  private:
-  void open_or_create(records::File& file);
-  // What the form procedures borrow from the program.
-  shared::FormProgram form_program() { return {ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}; }
   bool cemetery_identifier_stored();
   void reopen_on_new_disk(records::File& file);
   // The grave forms' checks of a completed field; false when the field refused its value

@@ -34,30 +34,29 @@ Screen upd_cemetery_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
 }  // namespace
 
 void Tmblt::UPD_CEMETERY() {
-  shared::run_form(
-      form_program(),
-      {.kind = shared::FormKind::kUpdate,
-       .screen = upd_cemetery_screen(LDT, MESSAGE),
-       .end_field = 5,
-       .confirm_field = 6,
-       .PASS_STARTED = upd_cemetery_pass_started_,
-       .file = &LOC_DAT,
-       .opening =
-           [this] {
-             if (ACTION != 1) return true;
-             FREE_SPACE();
-             return DISK_FULL != 1;
-           },
-       // For a change the record being changed is current, so DUPLICATE does not count its
-       // own identifier; for an add there is no current record.
-       .check =
-           [this](int field) {
-             if (field == 2 && DUPLICATE(ID_KEY) == 1) {
-               MESSAGE = "CREATES DUPLICATE ENTRY";
-               select_field(2);
-               sound_tone();
-             }
-           }});
+  shared::run_form(form_program(),
+                   {.kind = shared::FormKind::kUpdate,
+                    .screen = upd_cemetery_screen(LDT, MESSAGE),
+                    .end_field = 5,
+                    .confirm_field = 6,
+                    .PASS_STARTED = upd_cemetery_pass_started_,
+                    .file = &LOC_DAT,
+                    .opening =
+                        [this] {
+                          if (ACTION != shared::action::kAdd) return true;
+                          FREE_SPACE();
+                          return DISK_FULL != 1;
+                        },
+                    // For a change the record being changed is current, so DUPLICATE does not count
+                    // its own identifier; for an add there is no current record.
+                    .check =
+                        [this](int field) {
+                          if (field == 2 && DUPLICATE(ID_KEY) == 1) {
+                            MESSAGE = "CREATES DUPLICATE ENTRY";
+                            select_field(2);
+                            sound_tone();
+                          }
+                        }});
 }
 
 }  // namespace tmb::field

@@ -73,7 +73,7 @@ void Tmblt::UPD_GRAVES() {
   };
   form.opening = [&] {
     v.OLD_CEMETERY_NUM = FLD.CEMETERY_NUM;
-    if (ACTION != 1) return true;
+    if (ACTION != shared::action::kAdd) return true;
     FREE_SPACE();
     return DISK_FULL == 0;
   };
@@ -93,7 +93,7 @@ void Tmblt::UPD_GRAVES() {
     return shared::write_by_action(FIELDATA, ACTION);
   };
 
-  shared::run_form({ACTION, MESSAGE, [this] { SET_MEM_MSG(); }}, std::move(form));
+  shared::run_form(form_program(), std::move(form));
 }
 
 }  // namespace tmb::field

@@ -19,11 +19,14 @@ void centre_message(Text<30>& message) {
   message = std::string(before, ' ') + std::string(s);
 }
 
-int write_by_action(records::File& file, int action) {
-  switch (action) {
-    case 1: return records::ADD(file);
-    case 2: return records::PUT(file);
-    case 3: return records::DELETE(file);
+int write_by_action(records::File& file, int request) {
+  switch (request) {
+    case action::kAdd:
+      return records::ADD(file);
+    case action::kChange:
+      return records::PUT(file);
+    case action::kDelete:
+      return records::DELETE(file);
     default: return records::kOk;
   }
 }
@@ -64,7 +67,7 @@ class Form {
 
  private:
   bool adding() const { return m_.kind == FormKind::kAdding; }
-  bool deleting() const { return !adding() && p_.ACTION == 3; }
+  bool deleting() const { return !adding() && p_.ACTION == action::kDelete; }
   bool is_confirm(int field) const { return m_.confirm_field != 0 && field == m_.confirm_field; }
 
   // Not while a completion pass moves forward, so that what stands at its end is the message
@@ -81,7 +84,7 @@ class Form {
   bool act_on(int field, int key) {
     if (field == m_.exit_field) {
       if (key == keys::kEsc) {
-        if (adding()) p_.ACTION = 0;
+        if (adding()) p_.ACTION = action::kNone;
         return false;
       }
       if (deleting() && m_.confirm_field != 0) select_field(m_.confirm_field);
@@ -118,7 +121,7 @@ class Form {
     const std::string_view text = records::error_text_of(*code);
     if (!trim_right(text).empty()) stop_with_message(text);
     if (!adding()) {
-      p_.ACTION = 0;
+      p_.ACTION = action::kNone;
       return false;
     }
     if (m_.after_write) m_.after_write();

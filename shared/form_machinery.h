@@ -25,19 +25,13 @@
 #include "platform/forms/declaration.h"
 #include "platform/records/file.h"
 #include "platform/text/fixed.h"
+#include "shared/program.h"
 
 namespace tmb::shared {
 
-// What a form borrows from its program.
-struct FormProgram {
-  int16_t& ACTION;
-  Text<30>& MESSAGE;
-  std::function<void()> SET_MEM_MSG;  // MESSAGE from ACTION
-};
-
 enum class FormKind : uint8_t {
-  kUpdate,  // called with ACTION 1, 2 or 3; writes once and returns
-  kAdding,  // runs with ACTION 5; adds one record after another until left
+  kUpdate,  // called with ACTION kAdd, kChange or kDelete; writes once and returns
+  kAdding,  // runs with ACTION kAddMany; adds one record after another until left
 };
 
 struct FormMember {
@@ -73,8 +67,9 @@ struct FormMember {
 // (forms::ProgramEnd) and whose Enter goes on as after a successful write.
 void run_form(FormProgram program, FormMember member);
 
-// ADD, PUT or DELETE on `file` by the request code 1, 2 or 3; the code of the operation.
-int write_by_action(records::File& file, int action);
+// ADD, PUT or DELETE on `file` by the request code kAdd, kChange or kDelete; the code of the
+// operation.
+int write_by_action(records::File& file, int request);
 
 // `message` without its outer blanks, put after (30 - L + 1) div 2 blanks.
 void centre_message(Text<30>& message);

@@ -11,8 +11,8 @@ namespace tmb::shared {
 using namespace records;
 using namespace lists;
 
-ScrollingList::ScrollingList(ListMember member, ListVariables& vars)
-    : m_(std::move(member)), v_(vars), file_(*m_.file), key_(*m_.key) {}
+ScrollingList::ScrollingList(FormProgram program, ListMember member, ListVariables& vars)
+    : p_(std::move(program)), m_(std::move(member)), v_(vars), file_(*m_.file), key_(*m_.key) {}
 
 void ScrollingList::run(forms::Screen screen) {
   v_.SAVED_ACTION = ACTION();
@@ -51,7 +51,7 @@ void ScrollingList::set_up() {
   v_.AREA_COLUMN = static_cast<uint8_t>(forms::field_column(kBarField));
   v_.HAVE_RECORDS = 1;
   CACHE(key_, 0.25);
-  if (ACTION() == kPickMode) {
+  if (ACTION() == action::kPick) {
     v_.TARGET_POINTER = POINTER(file_);
     if (v_.TARGET_POINTER == 0) {
       SET(key_, key_);
@@ -75,15 +75,15 @@ bool ScrollingList::bar_actions(int key) {
     case keys::kEnter:
     case keys::kCtrlEnter:
       FETCH_ROW_RECORD();
-      if (ACTION() == kPickMode && key == keys::kEnter) {
-        ACTION() = 0;
+      if (ACTION() == action::kPick && key == keys::kEnter) {
+        ACTION() = action::kNone;
         return false;
       }
       if (!m_.change_form) return true;
       if (error_text().empty()) {
-        ACTION() = 2;
+        ACTION() = action::kChange;
         call_form();
-        if (ACTION() != 0) return true;
+        if (ACTION() != action::kNone) return true;
       }
       v_.TARGET_POINTER = POINTER(file_);
       LOCATE_RECORD();
@@ -92,9 +92,9 @@ bool ScrollingList::bar_actions(int key) {
       if (!m_.delete_form) return true;
       FETCH_ROW_RECORD();
       if (!error_text().empty()) return true;
-      ACTION() = 3;
+      ACTION() = action::kDelete;
       call_form();
-      if (ACTION() == 0) REDRAW_PAGE();
+      if (ACTION() == action::kNone) REDRAW_PAGE();
       return true;
     case keys::kIns:
       if (m_.insert_adds) add_from_insert();
@@ -153,14 +153,14 @@ void ScrollingList::empty_page_add() {
 void ScrollingList::add_from_insert() {
   clear_for_add();
   call_form();
-  if (ACTION() != 0) return;
+  if (ACTION() != action::kNone) return;
   v_.TARGET_POINTER = POINTER(file_);
   LOCATE_RECORD();
 }
 
 void ScrollingList::clear_for_add() {
   clear_variable(file_);
-  ACTION() = 1;
+  ACTION() = action::kAdd;
   GET(file_, 0);
 }
 

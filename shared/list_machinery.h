@@ -7,7 +7,7 @@
 // ListVariables bound to it, both kept in its program object so that they keep their values
 // from one call to the next. Each call describes the member and runs the list:
 //
-//   ScrollingList list(member, sel_cemetery_);   // member: file, key, page size, form, ...
+//   ScrollingList list(form_program(), member, sel_cemetery_);  // member: file, key, form, ...
 //   list.run(screen);                            // screen: fields 1 and 2, then the bar
 //
 // The member's screen must declare field 1 (the exit field) and field 2 (the relay field) as
@@ -23,6 +23,7 @@
 #include "platform/lists/list.h"
 #include "platform/records/file.h"
 #include "platform/text/fixed.h"
+#include "shared/program.h"
 
 namespace tmb::shared {
 
@@ -51,7 +52,6 @@ struct ListVariables {
 struct ListMember {
   records::File* file = nullptr;
   records::Key* key = nullptr;
-  int16_t* action = nullptr;  // the program's ACTION
   uint8_t page_rows = 8;      // PAGE_ROWS; also AREA_ROWS
   uint8_t area_columns = 37;  // AREA_COLUMNS: the bar's width
 
@@ -59,7 +59,8 @@ struct ListMember {
   std::function<void()> row_from_record;
   // The key columns of the row struct back into the record buffer.
   std::function<void()> key_from_row;
-  // The member's form for one record; it acts on ACTION 1, 2 or 3 and leaves 0 when it wrote.
+  // The member's form for one record; it acts on ACTION kAdd, kChange or kDelete and leaves
+  // kNone when it wrote.
   std::function<void()> form;
 
   // Enter outside pick mode and Ctrl-Enter open the change form; without it they only read
@@ -85,12 +86,12 @@ class ScrollingList {
   static constexpr int kExitField = 1;
   static constexpr int kRelayField = 2;
   static constexpr int kBarField = 3;
-  static constexpr int kPickMode = 4;  // ACTION that asks for a pick
 
-  ScrollingList(ListMember member, ListVariables& vars);
+  // The list works on the program's ACTION: kPick asks for a pick.
+  ScrollingList(FormProgram program, ListMember member, ListVariables& vars);
 
   // The whole list procedure: set-up, the input loop, and on leaving PAGE_TABLE freed. The
-  // screen's window closes when it returns. ACTION is 0 after a pick, else as at entry.
+  // screen's window closes when it returns. ACTION is kNone after a pick, else as at entry.
   void run(forms::Screen screen);
 
   // ---- The routines, for the members' own keys ----
@@ -123,8 +124,9 @@ class ScrollingList {
   void call_form();
   void scroll_one(int n);
   std::size_t rows() const { return lists::list_count(v_.PAGE_TABLE); }
-  int16_t& ACTION() { return *m_.action; }
+  int16_t& ACTION() { return p_.ACTION; }
 
+  FormProgram p_;
   ListMember m_;
   ListVariables& v_;
   records::File& file_;

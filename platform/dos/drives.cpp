@@ -139,6 +139,23 @@ void set_drive_table(DriveTable table) { state().start(std::move(table)); }
 
 namespace {
 
+// The names below the drive's root that `path` leads to from the drive's current directory,
+// or from its root when it starts with a separator; ".." never climbs above the root.
+std::optional<Names> walk(const State& s, int drive, std::string_view path) {
+  const bool from_root = !path.empty() && is_separator(path.front());
+  Names names = from_root ? Names{} : s.directories[drive];
+  for (auto& n : split(path)) {
+    if (n == ".") continue;
+    if (n == "..") {
+      if (names.empty()) return std::nullopt;
+      names.pop_back();
+      continue;
+    }
+    names.push_back(std::move(n));
+  }
+  return names;
+}
+
 int change_directory_to(std::string_view typed) {
   State& s = state();
   std::string_view path = trim_blanks(typed);
@@ -153,8 +170,6 @@ int change_directory_to(std::string_view typed) {
     path.remove_prefix(2);
     if (drive < 0 || !s.root(drive)) return kInvalidDrive;
   }
-  const bool from_root = !path.empty() && is_separator(path.front());
-
   if (drive < 0) {
     std::string target(path);
     for (auto& c : target) {
@@ -167,17 +182,9 @@ int change_directory_to(std::string_view typed) {
 
   // On a drive the path is taken apart by name, so that ".." never climbs above its root.
   const std::string root = *s.root(drive);
-  Names names = from_root ? Names{} : s.directories[drive];
-  for (auto& n : split(path)) {
-    if (n == ".") continue;
-    if (n == "..") {
-      if (names.empty()) return kPathNotFound;
-      names.pop_back();
-      continue;
-    }
-    names.push_back(std::move(n));
-  }
-  const std::string target = storage::resolve_ignoring_case(join(root, names, '/'));
+  const std::optional<Names> names = walk(s, drive, path);
+  if (!names) return kPathNotFound;
+  const std::string target = storage::resolve_ignoring_case(join(root, *names, '/'));
   if (!is_directory(target) || ::chdir(target.c_str()) != 0) return kPathNotFound;
   s.directories[drive] = split(std::string_view(target).substr(root == "/" ? 0 : root.size()));
   s.current = drive;
@@ -190,6 +197,29 @@ int change_directory(std::string_view path) {
   const int code = change_directory_to(path);
   records::set_error(code, code == 0 ? std::string() : std::string(path));
   return code;
+}
+
+int file_path(std::string_view name, std::string* out) {
+  const State& s = state();
+  if (name.size() < 2 || name[1] != ':') {
+    *out = std::string(name);
+    return 0;
+  }
+  const int drive = letter_index(name[0]);
+  if (drive < 0 || !s.root(drive)) return kInvalidDrive;
+  name.remove_prefix(2);
+  const std::size_t last = name.find_last_of("\\/");
+  const std::size_t file = last == std::string_view::npos ? 0 : last + 1;
+  const std::optional<Names> names = walk(s, drive, name.substr(0, file));
+  if (!names) return kPathNotFound;
+  if (drive == s.current && *names == s.directories[drive]) {
+    *out = std::string(name.substr(file));
+    return 0;
+  }
+  *out = join(*s.root(drive), *names, '/');
+  if (out->back() != '/') *out += '/';
+  *out += name.substr(file);
+  return 0;
 }
 
 char current_drive() {

@@ -46,6 +46,12 @@ void set_drive_table(DriveTable table);
 // changes.
 int change_directory(std::string_view path);
 
+// Where a file name that starts with a drive letter lies: "A:F.DAT" in drive A's current
+// directory, "A:\D\F.DAT" below its root, with "/" between the names; a name in the current
+// directory comes back without directory, any name without a drive letter as it is. The last
+// name is kept as given. Returns 0, kInvalidDrive, or kPathNotFound for a ".." above the root.
+int file_path(std::string_view name, std::string* out);
+
 // 'A' ... 'Z', or 0 with no current drive.
 char current_drive();
 // "A:\DATA" on a drive (names as they are on disk), else the process's current directory.

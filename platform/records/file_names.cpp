@@ -16,12 +16,8 @@ int make_file_names(std::string_view name, std::size_t key_count, FileNames* out
     if (c == '\\') c = '/';
   }
   if (path.size() >= 2 && path[1] == ':' && upper_char(path[0]) >= 'A' && upper_char(path[0]) <= 'Z') {
-    // On this system a drive is a directory; a name on the current drive that does not start
-    // at its root is a name in the current directory.
-    if (dos::current_drive() != upper_char(path[0]) || (path.size() > 2 && path[2] == '/')) {
-      return kInvalidDrive;
-    }
-    path.erase(0, 2);
+    // On this system a drive is a directory, found through the drive table.
+    if (int c = dos::file_path(std::string(path), &path); c != kOk) return c;
   }
   const std::size_t slash = path.find_last_of('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;

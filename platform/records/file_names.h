@@ -17,8 +17,9 @@ struct FileNames {
 
 // Trailing blanks are cut, backslashes become slashes and ".DAT" is added when the last
 // component has no extension; the result is relative to the current directory unless it
-// starts at the root. A leading drive letter is accepted only for the current drive.
-// Returns 0, kInvalidDrive or kInvalidFileName.
+// starts at the root. A leading drive letter names that drive's current directory, or its root
+// when a separator follows (dos::file_path). Returns 0, kInvalidDrive, kPathNotFound or
+// kInvalidFileName.
 int make_file_names(std::string_view name, std::size_t key_count, FileNames* out);
 
 }  // namespace tmb::records

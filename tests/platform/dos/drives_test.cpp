@@ -108,6 +108,39 @@ TEST_F(Drives, ChangeOfDirectoryAndDrive) {
   }
 }
 
+TEST_F(Drives, FileNamesOnADriveLieInItsCurrentDirectoryOrBelowItsRoot) {
+  struct Case {
+    std::string name;
+    int code;
+    std::string path;  // below the temporary root when it starts with "/"
+  };
+  const Case cases[] = {
+      {"A:F.DAT", 0, "F.DAT"},
+      {"A:\\DATA\\F.DAT", 0, "F.DAT"},
+      {"A:\\F.DAT", 0, "/a/F.DAT"},
+      {"A:SUB\\F.DAT", 0, "/a/DATA/SUB/F.DAT"},
+      {"B:F.DAT", 0, "/b/DISK/F.DAT"},
+      {"b:F.DAT", 0, "/b/DISK/F.DAT"},
+      {"B:\\F.DAT", 0, "/b/F.DAT"},
+      {"B:/DISK/F.DAT", 0, "/b/DISK/F.DAT"},
+      {"B:..\\F.DAT", 0, "/b/F.DAT"},
+      {"B:\\DISK\\", 0, "/b/DISK/"},
+      {"B:..\\..\\F.DAT", kPathNotFound, ""},
+      {"Q:F.DAT", kInvalidDrive, ""},
+      {"C:F.DAT", kInvalidDrive, ""},
+      {"F.DAT", 0, "F.DAT"},
+      {"DIR\\F.DAT", 0, "DIR\\F.DAT"},
+  };
+  ASSERT_EQ(change_directory("B:\\DISK"), 0);
+  ASSERT_EQ(change_directory("A:\\DATA"), 0);
+  for (const auto& c : cases) {
+    std::string path = "unchanged";
+    EXPECT_EQ(file_path(c.name, &path), c.code) << c.name;
+    if (c.code != 0) continue;
+    EXPECT_EQ(path, c.path[0] == '/' ? root_ + c.path : c.path) << c.name;
+  }
+}
+
 // A: alone does not fall back to the root when the drive was left for another.
 TEST_F(Drives, FailuresCarryTheirTexts) {
   EXPECT_EQ(change_directory("A:\\NOPE"), kPathNotFound);

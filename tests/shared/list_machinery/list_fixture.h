@@ -48,6 +48,7 @@ class ListTest : public ::testing::Test {
   records::File LOC_DAT{loc_dat_decl(), LDT.bytes(), options()};
   records::Key& ID_KEY = LOC_DAT.key("ID_KEY");
   int16_t ACTION = 0;
+  Text<30> MESSAGE;
   CemeteryRow row;
   ListVariables vars{row};
   SnapshotTerminal term;
@@ -90,11 +91,14 @@ class ListTest : public ::testing::Test {
     records::clear_variable(LOC_DAT);
   }
 
+  FormProgram program() {
+    return {ACTION, MESSAGE, [] {}};
+  }
+
   ListMember member() {
     ListMember m;
     m.file = &LOC_DAT;
     m.key = &ID_KEY;
-    m.action = &ACTION;
     m.page_rows = page_rows;
     m.area_columns = 37;
     m.row_from_record = [this] {
@@ -131,7 +135,7 @@ class ListTest : public ::testing::Test {
   // Runs the list over `keys`; true when it returned, false when it waited for more keys.
   bool run(std::initializer_list<std::string_view> keys, ListMember m) {
     term.press(keys);
-    ScrollingList list(std::move(m), vars);
+    ScrollingList list(program(), std::move(m), vars);
     return term.run([&] { list.run(screen()); }) == terminal::ScriptedTerminal::RunEnd::kReturned;
   }
   bool run(std::initializer_list<std::string_view> keys) { return run(keys, member()); }

@@ -116,7 +116,7 @@ TEST_P(RandomWalk, PageFollowsTheModel) {
   for (int i = 0; i < 150; ++i) keys.emplace_back(names[rng() % 8]);
   for (const auto& k : keys) term.press(k);
 
-  ScrollingList list(member(), vars);
+  ScrollingList list(program(), member(), vars);
   ASSERT_EQ(term.run([&] { list.run(screen()); }), terminal::ScriptedTerminal::RunEnd::kKeysRanOut);
   ASSERT_EQ(term.snapshots.size(), keys.size() + 1);
 

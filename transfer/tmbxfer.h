@@ -1,0 +1,134 @@
+// The transfer program: its globals, its six files with their record buffers, every
+// procedure's own variables and the procedures themselves. One object is one run of the
+// program, so a test starts a fresh run by constructing another:
+//
+//   terminal::ScriptedTerminal term;
+//   forms::Session session(term);
+//   transfer::Tmbxfer program;
+//   term.press({"x"}).type("A:").press({"Enter", "C-Enter"});  // the data disk on A:
+//   term.press({"Enter", "C-Esc"});  // the first master set picked, then the menu left
+//   try { program.TMBXFER(); } catch (const forms::ProgramEnd&) {}
+//
+// A procedure is a member function defined in the source file named after it, with its
+// screen declared beside it; the variables it keeps from one call to the next are members
+// here, named after the procedure (`sel_file_`), never function statics. The files take
+// their names from the name variables at each OPEN, CREATE and removal, so a procedure
+// changes a name only while its file is closed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/records/file.h"
+#include "platform/text/fixed.h"
+#include "shared/form_machinery.h"
+#include "shared/list_machinery.h"
+#include "shared/records.h"
+#include "transfer/master_records.h"
+
+namespace tmb::transfer {
+
+// A row of SEL_FILE's page: the description as shown, the grave-file name (the key column).
+struct FileRow {
+  Text<25> DESC;
+  Text<12> D_NAME;
+  Num32 ROW_POINTER;
+};
+
+struct SelFileVars {
+  FileRow ROW;
+  shared::ListVariables list{ROW};
+};
+
+class Tmbxfer {
+ public:
+  // `files` chooses the storage the six files live on (the real file system by default).
+  explicit Tmbxfer(records::FileOptions files = {});
+  Tmbxfer(const Tmbxfer&) = delete;
+  Tmbxfer& operator=(const Tmbxfer&) = delete;
+
+  // ---- Procedures ----
+  void TMBXFER();
+  void SET_MEM_MSG();
+  void OPEN_SCRN();
+  void SRC_DRIVE();
+  void PRE_OPEN();
+  void G_OPENFILES();
+  void MAIN_MENU();
+  // MAIN_MENU's routines; CHANGE_DEST returns false when MAIN_MENU is to end.
+  bool CHANGE_DEST();
+  void CHANGE_SOURCE();
+  void SEL_FILE();
+  void UPD_FILES();
+  void SEL_CEMETERY();
+  void UPD_CEMETERY();
+  void DELETE_OLD();
+  void DUP_CEMT();
+  void TRANSFER();
+  // TRANSFER's routines.
+  void NEW_CEMETERY();
+  void INDEX_NAME();
+  void CHECK_ABORT();
+
+  // ---- Globals; texts start blank and numbers 0 ----
+  int16_t ACTION = 0;
+  Text<40> SRC_PATH;
+  Text<40> FLD_FILE_NAME;
+  Text<40> LDT_FILE_NAME;
+  Text<40> DEST_DESC;
+  Text<40> CMT_FILE_NAME;
+  Text<40> CLC_FILE_NAME;
+  Text<12> RMX_FILE_NAME;
+  Byte DELETE_SOURCE = 0;
+  Byte ABORT_FLAG = 0;
+  Text<30> MESSAGE;
+
+  // ---- Record buffers, files and keys; the buffers come first, the files bind them ----
+  TmbproRecord PRO;
+  shared::FieldataRecord FLD;
+  shared::LocDatRecord LDT;
+  CemtdataRecord CMT;
+  CemLocRecord CLC;
+  RemdexRecord RMX;
+  records::File TMBPRO;            // "TMBPRO.DAT"
+  records::File FIELDATA;          // FLD_FILE_NAME
+  records::File LOC_DAT;           // LDT_FILE_NAME
+  records::File CEMTDATA;          // CMT_FILE_NAME
+  records::File CEM_LOC;           // CLC_FILE_NAME
+  records::File REMDEX;            // RMX_FILE_NAME
+  records::Key& PRO_NAME_KEY;      // PRO:NAME_KEY
+  records::Key& FLD_NAME_KEY;      // FLD:NAME_KEY
+  records::Key& FLD_CEMT_KEY;      // FLD:CEMT_KEY
+  records::Key& LDT_ID_KEY;        // LDT:ID_KEY
+  records::Key& CMT_L_NAME_KEY;    // CMT:L_NAME_KEY
+  records::Key& CMT_CEMETERY_KEY;  // CMT:CEMETERY_KEY
+  records::Key& CMT_SDX_KEY;       // CMT:SDX_KEY
+  records::Key& CLC_ID_KEY;        // CLC:ID_KEY
+  records::Key& RMX_NAME_KEY;      // RMX:NAME_KEY
+  records::Key& RMX_REC_NUM_KEY;   // RMX:REC_NUM_KEY
+  records::Key& RMX_SDX_KEY;       // RMX:SDX_KEY
+
+  // ---- SEL_CEMETERY, UPD_CEMETERY, DELETE_OLD, DUP_CEMT: own variables ----
+
+  // ---- end of SEL_CEMETERY, UPD_CEMETERY, DELETE_OLD, DUP_CEMT ----
+
+  // ---- The start-up's, the menu's and the list and form of sets' own variables ----
+  Text<30> open_scrn_message_;          // OPEN_SCRN's message field
+  Text<32> main_menu_choice_;           // MAIN_MENU's menu variable
+  Text<6> upd_files_set_name_;          // UPD_FILES's SET_NAME
+  int32_t upd_files_pass_started_ = 0;  // UPD_FILES's PASS_STARTED
+  SelFileVars sel_file_;
+
+  // ---- TRANSFER and its routines: own variables ----
+
+  // ---- end of TRANSFER and its routines ----
+
+ private:
+  // What the form procedures borrow from the program.
+  shared::FormProgram form_program() {
+    return {ACTION, MESSAGE, [this] { SET_MEM_MSG(); }};
+  }
+  // G_OPENFILES' steps 3 to 5, which a change of master set runs alone.
+  void open_set_files();
+};
+
+}  // namespace tmb::transfer
