@@ -50,9 +50,7 @@ void Tmblt::ENTER_LOC() {
                             if (LDT.CEMT_ID_NUM.is_blank()) {
                               select_field(2);
                             } else if (cemetery_identifier_stored()) {
-                              MESSAGE = "CREATES DUPLICATE ENTRY";
-                              select_field(2);
-                              sound_tone();
+                              shared::refuse_duplicate_entry(MESSAGE, 2);
                             }
                           } else if (field == 3 && LDT.CEMT_NAME.is_blank()) {
                             sound_tone();

@@ -6,7 +6,6 @@
 namespace tmb::field {
 
 using namespace forms;
-using records::DUPLICATE;
 
 namespace {
 
@@ -47,15 +46,9 @@ void Tmblt::UPD_CEMETERY() {
                           FREE_SPACE();
                           return DISK_FULL != 1;
                         },
-                    // For a change the record being changed is current, so DUPLICATE does not count
-                    // its own identifier; for an add there is no current record.
                     .check =
                         [this](int field) {
-                          if (field == 2 && DUPLICATE(ID_KEY) == 1) {
-                            MESSAGE = "CREATES DUPLICATE ENTRY";
-                            select_field(2);
-                            sound_tone();
-                          }
+                          if (field == 2) shared::refuse_duplicate_key(ID_KEY, MESSAGE, 2);
                         }});
 }
 

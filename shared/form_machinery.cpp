@@ -31,6 +31,18 @@ int write_by_action(records::File& file, int request) {
   }
 }
 
+void refuse_duplicate_entry(Text<30>& MESSAGE, int field) {
+  MESSAGE = "CREATES DUPLICATE ENTRY";
+  select_field(field);
+  sound_tone();
+}
+
+bool refuse_duplicate_key(records::Key& key, Text<30>& MESSAGE, int field) {
+  if (records::DUPLICATE(key) != 1) return false;
+  refuse_duplicate_entry(MESSAGE, field);
+  return true;
+}
+
 namespace {
 
 class Form {

@@ -74,4 +74,13 @@ int write_by_action(records::File& file, int request);
 // `message` without its outer blanks, put after (30 - L + 1) div 2 blanks.
 void centre_message(Text<30>& message);
 
+// A data field's refusal of a value another stored record holds: "CREATES DUPLICATE ENTRY"
+// in the message line, the field selected again (which ends a running pass), a beep.
+void refuse_duplicate_entry(Text<30>& MESSAGE, int field);
+
+// The cemetery forms' identifier check: refuses the value of `field` as above when another
+// stored record has the buffer's value of `key`. The current record, the one being changed,
+// does not count; for an add there is none, so every stored record counts. True when refused.
+bool refuse_duplicate_key(records::Key& key, Text<30>& MESSAGE, int field);
+
 }  // namespace tmb::shared

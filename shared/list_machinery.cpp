@@ -70,6 +70,11 @@ bool ScrollingList::bar_actions(int key) {
     empty_page_add();
     return true;
   }
+  if (page_shows_nothing()) {
+    key = forms::wait_for_key();
+    if (key == keys::kEsc || key == keys::kCtrlEsc) return false;
+    if (key != keys::kIns) return true;
+  }
   if (m_.bar_key && !m_.bar_key(*this, key)) return true;
   switch (key) {
     case keys::kEnter:
@@ -166,6 +171,15 @@ void ScrollingList::clear_for_add() {
 
 void ScrollingList::call_form() {
   if (m_.form) m_.form();
+}
+
+bool ScrollingList::page_shows_nothing() {
+  if (!m_.row_shows_nothing) return false;
+  for (std::size_t i = 1; i <= rows(); ++i) {
+    get_list_entry(v_.PAGE_TABLE, static_cast<long>(i));
+    if (!m_.row_shows_nothing()) return false;
+  }
+  return true;
 }
 
 void ScrollingList::scroll_one(int n) {

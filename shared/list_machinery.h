@@ -71,6 +71,13 @@ struct ListMember {
   // Ins opens the form to add a record.
   bool insert_adds = false;
 
+  // Whether the row struct's shown columns all show blank. A page of nothing but such rows
+  // gives the bar no row to rest on, so the bar completes without a key and the key code
+  // left by an earlier input stands. Given this, the list then waits for a key itself: Esc
+  // and Ctrl-Esc leave, Ins adds where the list offers it, and other keys do nothing, so no
+  // stale key acts and no record the user cannot see is picked, changed or deleted.
+  std::function<bool()> row_shows_nothing;
+
   // Right after the screen opens, before the first page is built.
   std::function<void()> on_open;
   // At the relay field with any key but Esc, just before input moves on to the bar.
@@ -123,6 +130,7 @@ class ScrollingList {
   void clear_for_add();
   void call_form();
   void scroll_one(int n);
+  bool page_shows_nothing();
   std::size_t rows() const { return lists::list_count(v_.PAGE_TABLE); }
   int16_t& ACTION() { return p_.ACTION; }
 

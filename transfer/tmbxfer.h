@@ -110,6 +110,24 @@ class Tmbxfer {
   records::Key& RMX_SDX_KEY;       // RMX:SDX_KEY
 
   // ---- SEL_CEMETERY, UPD_CEMETERY, DELETE_OLD, DUP_CEMT: own variables ----
+  // A row of SEL_CEMETERY's page: the identifier (the key column) and the name, as shown.
+  struct CemeteryRow {
+    Num32 CEMT_ID_NUM;
+    Text<30> CEMT_NAME;
+    Num32 ROW_POINTER;
+  };
+  struct SelCemeteryVars {
+    CemeteryRow ROW;
+    shared::ListVariables list{ROW};
+  };
+  SelCemeteryVars sel_cemetery_;
+  int32_t upd_cemetery_pass_started_ = 0;  // UPD_CEMETERY's PASS_STARTED
+  Text<3> delete_old_answer_;              // DELETE_OLD's ANSWER
+  Text<3> dup_cemt_answer_;                // DUP_CEMT's ANSWER
+  // DUP_CEMT's data-disk side as shown: the identifier as a number, the name (blank when
+  // LOC_DAT lacks the cemetery).
+  int32_t dup_cemt_laptop_id_ = 0;
+  Text<30> dup_cemt_laptop_name_;
 
   // ---- end of SEL_CEMETERY, UPD_CEMETERY, DELETE_OLD, DUP_CEMT ----
 

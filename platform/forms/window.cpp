@@ -33,6 +33,11 @@ char typed_char(int key, Options options) {
 
 bool numeric_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == ' '; }
 
+// What a numeric picture shows for a number too wide for it (number_picture).
+bool too_wide_marker(std::string_view s) {
+  return !s.empty() && s.find_first_not_of('*') == std::string_view::npos;
+}
+
 }  // namespace
 
 Window::Window(Runtime& runtime, Screen s) : rt_(runtime), decl_(std::move(s)) {
@@ -126,6 +131,12 @@ void Window::store(int n, bool justify) {
   switch (d.kind) {
     case FieldKind::kEntry: {
       std::string s = shown_[i];
+      // A number too wide for its picture, left as shown, keeps its value: the asterisks read
+      // as no digits would store 0 over it.
+      if (d.numeric && too_wide_marker(s) && s == number_picture(d.var.number(), d.width)) {
+        draw_field(n);
+        break;
+      }
       if (d.numeric) {
         const int32_t v = text_to_number(s);
         shown_[i] = number_picture(v, d.width);
@@ -374,10 +385,20 @@ Window::Result Window::run_entry(int n) {
     store(n, true);
     return Result{Outcome::kComplete, key};
   };
+  // A number too wide for its picture cannot be edited digit by digit: typing or deleting
+  // replaces it whole. True when it was cleared.
+  auto clear_marker = [&] {
+    if (!d.numeric || buf != original || !too_wide_marker(buf)) return false;
+    buf.assign(static_cast<std::size_t>(w), ' ');
+    pos = 0;
+    draw_field(n);
+    return true;
+  };
   for (;;) {
     rt_.show_input_cursor(rect_.row + d.row - 1, rect_.column + d.column - 1 + std::min(pos, w - 1));
     const int k = read_field_key();
     if (rt_.alerted(k)) return complete(k);
+    if ((k == keys::kBackspace || k == keys::kDel) && clear_marker()) continue;
     switch (k) {
       case keys::kEnter:
       case keys::kTab:
@@ -422,6 +443,7 @@ Window::Result Window::run_entry(int n) {
     }
     if (!keys::is_printable(k)) continue;
     const char c = typed_char(k, d.options);
+    if (numeric_char(c)) clear_marker();
     if (pos >= w || (d.numeric && !numeric_char(c)) || (insert && buf.back() != ' ')) {
       rt_.beep();
       continue;

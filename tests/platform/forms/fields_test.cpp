@@ -112,6 +112,13 @@ TEST(EntryField, NumericPictures) {
       {"letters refused", 0, [](auto& t) { t.type("1a2").press("Enter"); }, 12, " 12", 1},
       {"editing starts from the digits", 45, [](auto& t) { t.press("End").type("6").press("Enter"); }, 456,
        "456", 0},
+      // A number too wide for the picture shows as asterisks; left so, it keeps its value.
+      {"too wide", 1234, [](auto& t) { t.press("Enter"); }, 1234, "***", 0},
+      {"negative too wide", -123, [](auto& t) { t.press("Enter"); }, -123, "***", 0},
+      {"too wide, typed over", 1234, [](auto& t) { t.type("56").press("Enter"); }, 56, " 56", 0},
+      {"too wide, Del clears it", 1234, [](auto& t) { t.press({"Del", "Enter"}); }, 0, "   ", 0},
+      {"too wide, Esc gives it back", 1234, [](auto& t) { t.type("5").press({"Esc", "Enter"}); },
+       1234, "***", 0},
   };
   for (const Case& c : cases) {
     int32_t var = c.initial;
