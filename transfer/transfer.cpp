@@ -8,6 +8,7 @@
 #include "platform/screen/cell.h"
 #include "shared/marked_names.h"
 #include "shared/soundex.h"
+#include "transfer/identifier.h"
 #include "transfer/tmbxfer.h"
 
 namespace tmb::transfer {
@@ -30,9 +31,6 @@ Screen progress_screen(Tmbxfer::TransferVars& v) {
       .display_number(2, 24, v.COUNT, 6)
       .display(4, 3, v.STATUS);
 }
-
-// The data disk's identifier text as the master set's number.
-int32_t cemetery_number(const Text<4>& id) { return text_to_number(id.view()); }
 
 // True when `code` says the write succeeded; otherwise the run's first failure is kept with
 // the file's name and the error's text, for the halt box at the end of the run.
@@ -76,7 +74,7 @@ void Tmbxfer::TRANSFER() {
       break;
     }
     if (!stored(v, FIELDATA, records::NEXT(FIELDATA))) break;
-    if (first || cemetery_number(FLD.CEMETERY_NUM) != v.CUR_CEMETERY) {
+    if (first || identifier_number(FLD.CEMETERY_NUM) != v.CUR_CEMETERY) {
       first = false;
       NEW_CEMETERY();
       if (v.ended) break;
@@ -138,7 +136,7 @@ void Tmbxfer::TRANSFER() {
 void Tmbxfer::NEW_CEMETERY() {
   TransferVars& v = transfer_;
   v.ended = false;
-  const int32_t id = cemetery_number(FLD.CEMETERY_NUM);
+  const int32_t id = identifier_number(FLD.CEMETERY_NUM);
   CLC.CEMT_ID_NUM = id;
   if (records::GET(CEM_LOC, CLC_ID_KEY) != records::kOk) {
     LDT.CEMT_ID_NUM = FLD.CEMETERY_NUM;
