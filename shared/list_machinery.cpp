@@ -1,5 +1,6 @@
 #include "shared/list_machinery.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/forms/runtime.h"
@@ -10,6 +11,13 @@ namespace tmb::shared {
 
 using namespace records;
 using namespace lists;
+
+namespace {
+
+// A record whose memo is damaged is read all the same, its memo blank: it is listed and opened.
+bool record_read(int code) { return code == kOk || code == kMemoDamaged; }
+
+}  // namespace
 
 ScrollingList::ScrollingList(FormProgram program, ListMember member, ListVariables& vars)
     : p_(std::move(program)), m_(std::move(member)), v_(vars), file_(*m_.file), key_(*m_.key) {}
@@ -85,7 +93,7 @@ bool ScrollingList::bar_actions(int key) {
         return false;
       }
       if (!m_.change_form) return true;
-      if (error_text().empty()) {
+      if (record_read(error_code())) {
         ACTION() = action::kChange;
         call_form();
         if (ACTION() != action::kNone) return true;
@@ -96,7 +104,7 @@ bool ScrollingList::bar_actions(int key) {
     case keys::kDel:
       if (!m_.delete_form) return true;
       FETCH_ROW_RECORD();
-      if (!error_text().empty()) return true;
+      if (!record_read(error_code())) return true;
       ACTION() = action::kDelete;
       call_form();
       if (ACTION() == action::kNone) REDRAW_PAGE();
@@ -266,7 +274,7 @@ void ScrollingList::READ_NEXT_ROW() {
   v_.ROW_FOUND = 0;
   if (EOF_(file_)) return;
   // A read that fails without reaching the end (a damaged file) gives no row.
-  if (NEXT(file_) != 0) return;
+  if (!record_read(NEXT(file_))) return;
   v_.ROW_FOUND = 1;
   ROW_FROM_RECORD();
   add_list_entry(v_.PAGE_TABLE);
@@ -292,7 +300,7 @@ void ScrollingList::READY_PREV() {
 void ScrollingList::READ_PREV_ROW() {
   v_.ROW_FOUND = 0;
   if (BOF(file_)) return;
-  if (PREVIOUS(file_) != 0) return;
+  if (!record_read(PREVIOUS(file_))) return;
   v_.ROW_FOUND = 1;
   ROW_FROM_RECORD();
   add_list_entry(v_.PAGE_TABLE, 1);
@@ -330,7 +338,10 @@ void ScrollingList::ROW_TO_SCREEN() { forms::display_row(); }
 
 void ScrollingList::FETCH_ROW_RECORD() {
   get_list_entry(v_.PAGE_TABLE, v_.SELECTED_ROW);
-  GET(file_, v_.ROW_POINTER);
+  // The user learns that the memo is lost before a form shows it blank.
+  if (GET(file_, v_.ROW_POINTER) == kMemoDamaged) {
+    forms::stop_with_message(std::string(file_.decl().name) + ": " + error_text());
+  }
 }
 
 }  // namespace tmb::shared

@@ -235,7 +235,13 @@ struct KeyFile::Impl {
       --free_count;
     } else {
       if (pages == UINT32_MAX) return error(KeyError::kIo, path, "key file full");
-      page = pages++;
+      page = pages;
+      // The page's room is taken on the disk now, while the change can still be refused: a
+      // full disk must refuse this ADD, not the close that writes the page back.
+      static const std::vector<uint8_t> zeros(btree::kMaxPageSize, 0);
+      storage::Status st = file->write(uint64_t{page} * g.page_size, {zeros.data(), g.page_size});
+      if (!st.ok()) return io_error(st, path);
+      ++pages;
     }
     header_changed = true;
     Frame* f = cache->fresh(page);
