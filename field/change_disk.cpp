@@ -11,13 +11,15 @@ using namespace forms;
 
 namespace {
 
+enum ChangeDiskField : int { kReadyField = 1 };
+
 Screen change_disk_screen() {
   return Screen(5, 33)
       .colours(screen::kYellow, screen::kBlue)
       .box()
       .rule(3)
       .text(2, 3, "INSERT NEW DATA DISK IN DRIVE")
-      .pause(4, 3, "PRESS CTRL + ENTER WHEN READY");  // 1
+      .pause(4, 3, "PRESS CTRL + ENTER WHEN READY");  // kReadyField
 }
 
 
@@ -32,7 +34,7 @@ void Tmblt::CHANGE_DISK() {
     accept_screen_fields();
     if (key_code() == keys::kCtrlEnter) break;
     sound_tone();
-    select_field(1);
+    select_field(kReadyField);
   }
   reopen_on_new_disk(FIELDATA);
   reopen_on_new_disk(LOC_DAT);

@@ -1,3 +1,4 @@
+#include "field/cemeteries.h"
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
@@ -7,8 +8,6 @@ namespace tmb::field {
 
 using namespace forms;
 using records::clear_variable;
-
-namespace {
 
 // The identifier through a 3-place numeric picture: 12 is stored as the picture shows it
 // with a blank after, " 12 ".
@@ -22,18 +21,16 @@ Screen enter_loc_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
       .rule(5)
       .text(2, 24, "UPDATE CEMETERY LOCATION DATA")
       .display(4, 23, MESSAGE, Look{.bright = true})
-      .placeholder(4, 54)  // 1: exit field
+      .placeholder(4, 54)  // cemetery::kExit
       .text(6, 3, "CEMETARY ID NUMBER  :")
-      .number(6, 25, LDT.CEMT_ID_NUM, 3, INSERT_MODE)  // 2
+      .number(6, 25, LDT.CEMT_ID_NUM, 3, INSERT_MODE)  // cemetery::kId
       .text(6, 34, "NAME   :")
-      .entry(6, 43, LDT.CEMT_NAME, kText)  // 3
+      .entry(6, 43, LDT.CEMT_NAME, kText)  // cemetery::kName
       .text(7, 3, "LOCATION DATA       :")
-      .memo(8, 3, LDT.LOCATION_DAT, 10, 70, kText)  // 4
-      .placeholder(8, 74)                          // 5: end field
-      .pause(8, 74, "");                           // 6: never reached
+      .memo(8, 3, LDT.LOCATION_DAT, 10, 70, kText)  // cemetery::kLocation
+      .placeholder(8, 74)                           // cemetery::kEnd
+      .pause(8, 74, "");                            // cemetery::kConfirm, never reached
 }
-
-}  // namespace
 
 void Tmblt::ENTER_LOC() {
   ACTION = shared::action::kAddMany;
@@ -41,29 +38,29 @@ void Tmblt::ENTER_LOC() {
   shared::run_form(form_program(),
                    {.kind = shared::FormKind::kAdding,
                     .screen = enter_loc_screen(LDT, MESSAGE),
-                    .end_field = 5,
+                    .end_field = cemetery::kEnd,
                     .PASS_STARTED = enter_loc_pass_started_,
                     .file = &LOC_DAT,
                     .check =
                         [this](int field) {
-                          if (field == 2) {
+                          if (field == cemetery::kId) {
                             if (LDT.CEMT_ID_NUM.is_blank()) {
-                              select_field(2);
+                              select_field(cemetery::kId);
                             } else if (cemetery_identifier_stored()) {
-                              shared::refuse_duplicate_entry(MESSAGE, 2);
+                              shared::refuse_duplicate_entry(MESSAGE, cemetery::kId);
                             }
-                          } else if (field == 3 && LDT.CEMT_NAME.is_blank()) {
+                          } else if (field == cemetery::kName && LDT.CEMT_NAME.is_blank()) {
                             sound_tone();
-                            select_field(3);
+                            select_field(cemetery::kName);
                           }
                         },
-                    // The pass still running goes on into field 2, whose check refuses the
-                    // blank identifier and so ends it there.
+                    // The pass still running goes on into the identifier field, whose check
+                    // refuses the blank identifier and so ends it there.
                     .after_write =
                         [this] {
                           LDT.CEMT_ID_NUM = "";
                           clear_variable(LOC_DAT);
-                          display_fields(1, 5);
+                          display_fields(cemetery::kExit, cemetery::kEnd);
                         }});
 }
 

@@ -11,12 +11,10 @@ using records::clear_variable;
 
 namespace {
 
-constexpr int kCemeteryField = 2;
-constexpr int kLastNameField = 4;
-constexpr int kEndField = 13;
-
 constexpr Options kNames = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
 constexpr Options kShort = UPPER_CASE | LEFT_JUSTIFY | AUTO_LEAVE | OVERWRITE_MODE;
+
+}  // namespace
 
 Screen entr_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, EntrGravesVars& v) {
   return Screen(18, 75)
@@ -28,33 +26,31 @@ Screen entr_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, EntrGr
       .text(2, 30, "ENTER GRAVES DATA")
       .display(4, 6, MESSAGE, Look{.bright = true})
       .display(4, 37, v.NAME_TEXT)
-      .placeholder(4, 54)                                // 1: exit field
+      .placeholder(4, 54)  // grave::kExit
       .text(6, 4, "CEMETERY ID    :")
-      .entry(6, 21, FLD.CEMETERY_NUM, UPPER_CASE)        // 2
+      .entry(6, 21, FLD.CEMETERY_NUM, UPPER_CASE)  // grave::kCemetery
       .text(6, 37, "NAME :")
       .display(6, 44, v.cemetery_name)
       .text(7, 4, "FIRST NAME     :")
-      .entry(7, 21, FLD.FIRST_NAME, kNames)              // 3
+      .entry(7, 21, FLD.FIRST_NAME, kNames)  // grave::kFirstName
       .text(8, 4, "LAST NAME      :")
-      .entry(8, 21, FLD.LAST_NAME, kNames)               // 4
+      .entry(8, 21, FLD.LAST_NAME, kNames)  // grave::kLastName
       .text(9, 4, "BORN           :")
-      .entry(9, 21, FLD.DAY_OF_BIRTH, kShort)            // 5
-      .entry(9, 24, FLD.MON_OF_BIRTH, kShort)            // 6
-      .entry(9, 28, FLD.YR_OF_BIRTH, kNames)             // 7
+      .entry(9, 21, FLD.DAY_OF_BIRTH, kShort)  // grave::kBirthDay
+      .entry(9, 24, FLD.MON_OF_BIRTH, kShort)  // grave::kBirthMonth
+      .entry(9, 28, FLD.YR_OF_BIRTH, kNames)   // grave::kBirthYear
       .text(9, 35, "DD MMM YYYY")
       .text(10, 4, "DIED           :")
-      .entry(10, 21, FLD.DAY_OF_DEATH, kShort)           // 8
-      .entry(10, 24, FLD.MON_OF_DEATH, kShort)           // 9
-      .entry(10, 28, FLD.YR_OF_DEATH, kNames)            // 10
+      .entry(10, 21, FLD.DAY_OF_DEATH, kShort)  // grave::kDeathDay
+      .entry(10, 24, FLD.MON_OF_DEATH, kShort)  // grave::kDeathMonth
+      .entry(10, 28, FLD.YR_OF_DEATH, kNames)   // grave::kDeathYear
       .text(10, 35, "DD MMM YYYY")
       .text(11, 4, "WAR VETERAN    :")
-      .entry(11, 21, FLD.WAR_VETERAN, kNames)            // 11
+      .entry(11, 21, FLD.WAR_VETERAN, kNames)  // grave::kWarVeteran
       .text(12, 4, "REMARKS        :")
-      .memo(13, 4, FLD.REMARKS, 5, 70, kNames)           // 12
-      .placeholder(13, 74);                              // 13: end field
+      .memo(13, 4, FLD.REMARKS, 5, 70, kNames)  // grave::kRemarks
+      .placeholder(13, 74);                     // grave::kEnd
 }
-
-}  // namespace
 
 void Tmblt::ENTR_GRAVES() {
   EntrGravesVars& v = entr_graves_;
@@ -68,7 +64,7 @@ void Tmblt::ENTR_GRAVES() {
   shared::FormMember form{
       .kind = shared::FormKind::kAdding,
       .screen = entr_graves_screen(FLD, MESSAGE, v),
-      .end_field = kEndField,
+      .end_field = grave::kEnd,
       .PASS_STARTED = v.PASS_STARTED,
       .file = &FIELDATA,
   };
@@ -78,8 +74,8 @@ void Tmblt::ENTR_GRAVES() {
   };
   form.check = [&](int field) {
     const bool accepted = check_grave_field(field, v, [&](const Text<35>& t) { v.NAME_TEXT = t; });
-    if (field == kCemeteryField) SET_MEM_MSG();
-    if (field == kLastNameField && accepted) PREV_LAST_NAME = FLD.LAST_NAME;
+    if (field == grave::kCemetery) SET_MEM_MSG();
+    if (field == grave::kLastName && accepted) PREV_LAST_NAME = FLD.LAST_NAME;
   };
   form.write = [&]() -> std::optional<int> {
     FLD.ADD_NUM = v.NEXT_ADD_NUM;
@@ -99,7 +95,7 @@ void Tmblt::ENTR_GRAVES() {
     clear_variable(LOC_DAT);
     FLD.CEMETERY_NUM = cemetery;
     FLD.LAST_NAME = PREV_LAST_NAME;
-    display_fields(1, kEndField);
+    display_fields(grave::kExit, grave::kEnd);
   };
   form.show_message = [&] { display_variable(v.NAME_TEXT); };
 

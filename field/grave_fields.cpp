@@ -7,19 +7,9 @@ namespace tmb::field {
 
 using namespace forms;
 
-namespace {
-
-constexpr int kCemeteryField = 2;
-constexpr int kLastNameField = 4;
-constexpr int kBirthDayField = 5;
-constexpr int kDeathDayField = 8;
-constexpr int kRemarksField = 12;
-
-}  // namespace
-
 bool Tmblt::check_grave_field(int field, GraveFormVars& v, const NameTextSink& name_text) {
   switch (field) {
-    case kCemeteryField:
+    case grave::kCemetery:
       LDT.CEMT_ID_NUM = FLD.CEMETERY_NUM;
       // A cemetery whose location text is damaged is still found: the grave needs only its name.
       if (const int found = records::GET(LOC_DAT, ID_KEY);
@@ -30,7 +20,7 @@ bool Tmblt::check_grave_field(int field, GraveFormVars& v, const NameTextSink& n
         const bool picked = ACTION == shared::action::kNone;
         ACTION = static_cast<int16_t>(v.SAVED_ACTION);
         if (!picked) {
-          select_field(kCemeteryField);
+          select_field(grave::kCemetery);
           return false;
         }
       }
@@ -40,28 +30,28 @@ bool Tmblt::check_grave_field(int field, GraveFormVars& v, const NameTextSink& n
       display_variable(v.cemetery_name);
       v.NEXT_ADD_NUM = LDT.LAST_ADD + 1;
       return true;
-    case kLastNameField:
+    case grave::kLastName:
       if (FLD.LAST_NAME.is_blank()) {
         sound_tone();
-        select_field(kLastNameField);
+        select_field(grave::kLastName);
         return false;
       }
       FLD.SOUNDEX = shared::SOUNDEX(FLD.LAST_NAME);
       return true;
-    case kBirthDayField:
+    case grave::kBirthDay:
       right_justify(FLD.DAY_OF_BIRTH);
       display_variable(FLD.DAY_OF_BIRTH);
       return true;
-    case kDeathDayField:
+    case grave::kDeathDay:
       right_justify(FLD.DAY_OF_DEATH);
       display_variable(FLD.DAY_OF_DEATH);
       return true;
-    case kRemarksField: {
+    case grave::kRemarks: {
       const char* message = marked_name_message(CHECK_MARKED_NAME(FLD.REMARKS, v.marks, name_text));
       if (message == nullptr) return true;
       MESSAGE = message;
       sound_tone();
-      select_field(kRemarksField);
+      select_field(grave::kRemarks);
       return false;
     }
     default:

@@ -6,10 +6,33 @@
 #include <cstdint>
 
 #include "field/grave_checks.h"
+#include "platform/forms/declaration.h"
 #include "platform/text/fixed.h"
 #include "shared/list_machinery.h"
+#include "shared/records.h"
 
 namespace tmb::field {
+
+// The fields of both grave forms, numbered as both screens declare them, for the screens, the
+// machinery and check_grave_field alike.
+namespace grave {
+enum Field : int {
+  kExit = 1,  // placeholder
+  kCemetery,
+  kFirstName,
+  kLastName,
+  kBirthDay,
+  kBirthMonth,
+  kBirthYear,
+  kDeathDay,
+  kDeathMonth,
+  kDeathYear,
+  kWarVeteran,
+  kRemarks,
+  kEnd,      // placeholder
+  kConfirm,  // the update form's pause with an empty prompt; the entry form ends at kEnd
+};
+}  // namespace grave
 
 // What both grave forms keep of their own, each in its own copy.
 struct GraveFormVars {
@@ -41,6 +64,11 @@ struct ByNameRow {
   Text<4> YR_OF_BIRTH;
   Num32 ROW_POINTER;
 };
+
+// The two grave screens, bound to the program's record buffer and message and to the form's
+// own variables.
+forms::Screen entr_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, EntrGravesVars& v);
+forms::Screen upd_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, UpdGravesVars& v);
 
 struct SelByNameVars {
   ByNameRow ROW;

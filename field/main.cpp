@@ -5,11 +5,12 @@
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
 #include "platform/terminal/curses_terminal.h"
+#include "shared/session.h"
 
 int main() {
   try {
     tmb::terminal::CursesTerminal terminal;
-    tmb::forms::Session session(terminal);
+    tmb::shared::ProgramSession session(terminal);
     tmb::field::Tmblt program;
     try {
       program.TMBLT();

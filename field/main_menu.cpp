@@ -9,6 +9,16 @@ using namespace forms;
 
 namespace {
 
+// The menu's items, numbered as declared.
+enum MainMenuItem : int {
+  kEnterGraves = 1,
+  kViewGraves,
+  kChangeDisk,
+  kEnterCemetery,
+  kViewCemeteries,
+  kExit
+};
+
 Screen main_menu_screen(Text<32>& choice) {
   return Screen(17, 36)
       .at(5, 25)
@@ -45,12 +55,23 @@ void Tmblt::MAIN_MENU() {
       select_field();
     }
     switch (chosen_entry()) {
-      case 1: ENTR_GRAVES(); break;
-      case 2: SEL_BY_NAME(); break;
-      case 3: CHANGE_DISK(); break;
-      case 4: ENTER_LOC(); break;
-      case 5: SEL_CEMETERY(); break;
-      case 6: return;
+      case kEnterGraves:
+        ENTR_GRAVES();
+        break;
+      case kViewGraves:
+        SEL_BY_NAME();
+        break;
+      case kChangeDisk:
+        CHANGE_DISK();
+        break;
+      case kEnterCemetery:
+        ENTER_LOC();
+        break;
+      case kViewCemeteries:
+        SEL_CEMETERY();
+        break;
+      case kExit:
+        return;
       default: break;
     }
   }

@@ -28,8 +28,8 @@ Screen sel_by_name_screen(SelByNameVars& v) {
       .rule(3)
       .text(2, 18, "SELECT BY LAST NAME :")
       .display(kTypedRow, kTypedColumn, v.TYPED_NAME)
-      .placeholder(2, 56)  // 1: exit field
-      .placeholder(2, 56)  // 2: relay field
+      .placeholder(2, 56)  // ScrollingList::kExitField
+      .placeholder(2, 56)  // ScrollingList::kRelayField
       .text(4, 3, "FIRST NAME")
       .text(4, 25, "LAST NAME")
       .text(4, 45, "DATE OF BIRTH")
@@ -44,7 +44,7 @@ Screen sel_by_name_screen(SelByNameVars& v) {
       .display(5, 61, r.DAY_OF_DEATH)
       .display(5, 64, r.MON_OF_DEATH)
       .display(5, 68, r.YR_OF_DEATH)
-      .selection_bar(2, kAreaColumns)  // 3
+      .selection_bar(2, kAreaColumns)  // ScrollingList::kBarField
       .end_repeat();
 }
 

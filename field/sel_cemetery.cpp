@@ -20,12 +20,12 @@ Screen sel_cemetery_screen(SelCemeteryVars& v) {
       .rule(3)
       .text(2, 13, "SELECT CEMETERY")
       .text(4, 3, "ID  NAME")
-      .placeholder(4, 11)  // 1: exit field
-      .placeholder(4, 11)  // 2: relay field
+      .placeholder(4, 11)  // ScrollingList::kExitField
+      .placeholder(4, 11)  // ScrollingList::kRelayField
       .repeat(5, kPageRows, v.list.SELECTED_ROW)
       .display(5, 3, v.ROW.CEMT_ID_NUM)
       .display(5, 8, v.ROW.CEMT_NAME)
-      .selection_bar(2, kAreaColumns)  // 3
+      .selection_bar(2, kAreaColumns)  // ScrollingList::kBarField
       .end_repeat();
 }
 

@@ -9,6 +9,8 @@ using namespace forms;
 
 namespace {
 
+enum SetUpField : int { kPathField = 1, kEndField };
+
 Screen set_up_screen(Text<40>& path) {
   return Screen(4, 44)
       .at(12, 19)
@@ -16,8 +18,8 @@ Screen set_up_screen(Text<40>& path) {
       .help("SET_UP")
       .box()
       .text(2, 3, "ENTER PATH TO YOUR DATA DISK")
-      .entry(3, 3, path, UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE)  // field 1
-      .placeholder(2, 34);                                            // field 2: the end
+      .entry(3, 3, path, UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE)  // kPathField
+      .placeholder(2, 34);                                            // kEndField
 }
 
 }  // namespace
@@ -26,10 +28,10 @@ void Tmblt::SET_UP() {
   auto window = open_screen(set_up_screen(set_up_path_));
   for (;;) {
     accept_screen_fields();
-    if (completed_field() == 1 && set_up_path_.is_blank()) {
+    if (completed_field() == kPathField && set_up_path_.is_blank()) {
       sound_tone();
-      select_field(1);
-    } else if (completed_field() == 2) {
+      select_field(kPathField);
+    } else if (completed_field() == kEndField) {
       // A path that cannot be made current leaves the start directory in force.
       (void)dos::change_directory(set_up_path_.view());
       return;

@@ -3,7 +3,7 @@
 // program, so a test starts a fresh run by constructing another:
 //
 //   terminal::ScriptedTerminal term;
-//   forms::Session session(term);
+//   shared::ProgramSession session(term);
 //   field::Tmblt program;
 //   term.type("A:\\DATA").press({"Enter", "x", "x", "C-Esc"});
 //   try { program.TMBLT(); } catch (const forms::ProgramEnd&) {}

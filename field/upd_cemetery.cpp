@@ -1,3 +1,4 @@
+#include "field/cemeteries.h"
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
@@ -6,8 +7,6 @@
 namespace tmb::field {
 
 using namespace forms;
-
-namespace {
 
 Screen upd_cemetery_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
   constexpr Options kText = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
@@ -19,25 +18,23 @@ Screen upd_cemetery_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
       .rule(5)
       .text(2, 26, "UPDATE CEMETERY LOCATION DATA")
       .display(4, 25, MESSAGE, Look{.bright = true})
-      .placeholder(4, 55)  // 1: exit field
+      .placeholder(4, 55)  // cemetery::kExit
       .text(6, 3, "ID NUMBER     :")
-      .entry(6, 19, LDT.CEMT_ID_NUM, UPPER_CASE)  // 2
+      .entry(6, 19, LDT.CEMT_ID_NUM, UPPER_CASE)  // cemetery::kId
       .text(6, 36, "NAME :")
-      .entry(6, 43, LDT.CEMT_NAME, kText)  // 3
+      .entry(6, 43, LDT.CEMT_NAME, kText)  // cemetery::kName
       .text(7, 3, "LOCATION DATA :")
-      .memo(8, 3, LDT.LOCATION_DAT, 10, 70, kText)  // 4
-      .placeholder(8, 73)                          // 5: end field
-      .pause(8, 73, "");                           // 6: confirm field
+      .memo(8, 3, LDT.LOCATION_DAT, 10, 70, kText)  // cemetery::kLocation
+      .placeholder(8, 73)                           // cemetery::kEnd
+      .pause(8, 73, "");                            // cemetery::kConfirm
 }
-
-}  // namespace
 
 void Tmblt::UPD_CEMETERY() {
   shared::run_form(form_program(),
                    {.kind = shared::FormKind::kUpdate,
                     .screen = upd_cemetery_screen(LDT, MESSAGE),
-                    .end_field = 5,
-                    .confirm_field = 6,
+                    .end_field = cemetery::kEnd,
+                    .confirm_field = cemetery::kConfirm,
                     .PASS_STARTED = upd_cemetery_pass_started_,
                     .file = &LOC_DAT,
                     .opening =
@@ -48,7 +45,7 @@ void Tmblt::UPD_CEMETERY() {
                         },
                     .check =
                         [this](int field) {
-                          if (field == 2) shared::refuse_duplicate_key(ID_KEY, MESSAGE, 2);
+                          if (field == cemetery::kId) shared::refuse_duplicate_key(ID_KEY, MESSAGE, cemetery::kId);
                         }});
 }
 

@@ -10,13 +10,12 @@ using namespace forms;
 
 namespace {
 
-constexpr int kEndField = 13;
-constexpr int kConfirmField = 14;
-
 constexpr Options kNames = UPPER_CASE | LEFT_JUSTIFY | OVERWRITE_MODE;
 constexpr Options kDay = UPPER_CASE | AUTO_LEAVE | OVERWRITE_MODE;
 constexpr Options kMonth = UPPER_CASE | LEFT_JUSTIFY | AUTO_LEAVE | OVERWRITE_MODE;
 constexpr Options kYear = UPPER_CASE | INSERT_MODE;
+
+}  // namespace
 
 Screen upd_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, UpdGravesVars& v) {
   return Screen(18, 74)
@@ -28,34 +27,32 @@ Screen upd_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, UpdGrav
       .text(2, 29, "UPDATE GRAVES DATA")
       .display(4, 5, MESSAGE, Look{.bright = true})
       .display(4, 36, v.name_text)
-      .placeholder(6, 73)                                // 1: exit field
+      .placeholder(6, 73)  // grave::kExit
       .text(6, 3, "CEMETARY ID     :")
-      .entry(6, 21, FLD.CEMETERY_NUM, UPPER_CASE)        // 2
+      .entry(6, 21, FLD.CEMETERY_NUM, UPPER_CASE)  // grave::kCemetery
       .text(6, 36, "NAME :")
       .display(6, 43, v.cemetery_name)
       .text(7, 3, "FIRST NAME      :")
-      .entry(7, 21, FLD.FIRST_NAME, kNames)              // 3
+      .entry(7, 21, FLD.FIRST_NAME, kNames)  // grave::kFirstName
       .text(8, 3, "LAST NAME       :")
-      .entry(8, 21, FLD.LAST_NAME, kNames)               // 4
+      .entry(8, 21, FLD.LAST_NAME, kNames)  // grave::kLastName
       .text(9, 3, "DATE OF BIRTH   :")
-      .entry(9, 21, FLD.DAY_OF_BIRTH, kDay)              // 5
-      .entry(9, 24, FLD.MON_OF_BIRTH, kMonth)            // 6
-      .entry(9, 28, FLD.YR_OF_BIRTH, kYear)              // 7
+      .entry(9, 21, FLD.DAY_OF_BIRTH, kDay)    // grave::kBirthDay
+      .entry(9, 24, FLD.MON_OF_BIRTH, kMonth)  // grave::kBirthMonth
+      .entry(9, 28, FLD.YR_OF_BIRTH, kYear)    // grave::kBirthYear
       .text(9, 34, "DD MMM YYYY")
       .text(10, 3, "DATE OF DEATH   :")
-      .entry(10, 21, FLD.DAY_OF_DEATH, kDay)             // 8
-      .entry(10, 24, FLD.MON_OF_DEATH, kMonth)           // 9
-      .entry(10, 28, FLD.YR_OF_DEATH, kYear)             // 10
+      .entry(10, 21, FLD.DAY_OF_DEATH, kDay)    // grave::kDeathDay
+      .entry(10, 24, FLD.MON_OF_DEATH, kMonth)  // grave::kDeathMonth
+      .entry(10, 28, FLD.YR_OF_DEATH, kYear)    // grave::kDeathYear
       .text(10, 34, "DD MMM YYYY")
       .text(11, 3, "WAR VETERAN     :")
-      .entry(11, 21, FLD.WAR_VETERAN, kNames)            // 11
+      .entry(11, 21, FLD.WAR_VETERAN, kNames)  // grave::kWarVeteran
       .text(12, 3, "REMARKS         :")
-      .memo(13, 3, FLD.REMARKS, 5, 70, kNames)           // 12
-      .placeholder(13, 73)                               // 13: end field
-      .pause(13, 73, "");                                // 14: confirm field
+      .memo(13, 3, FLD.REMARKS, 5, 70, kNames)  // grave::kRemarks
+      .placeholder(13, 73)                      // grave::kEnd
+      .pause(13, 73, "");                       // grave::kConfirm
 }
-
-}  // namespace
 
 void Tmblt::UPD_GRAVES() {
   UpdGravesVars& v = upd_graves_;
@@ -66,8 +63,8 @@ void Tmblt::UPD_GRAVES() {
   shared::FormMember form{
       .kind = shared::FormKind::kUpdate,
       .screen = upd_graves_screen(FLD, MESSAGE, v),
-      .end_field = kEndField,
-      .confirm_field = kConfirmField,
+      .end_field = grave::kEnd,
+      .confirm_field = grave::kConfirm,
       .PASS_STARTED = v.PASS_STARTED,
       .file = &FIELDATA,
   };

@@ -7,7 +7,6 @@
 #include "platform/forms/window.h"
 #include "platform/help/help.h"
 #include "platform/keys/key_codes.h"
-#include "platform/records/sync.h"
 
 namespace tmb::forms {
 
@@ -55,7 +54,7 @@ void Runtime::close(Window* w) {
 int Runtime::read_key() {
   // Also when the key already waits (seen by peek_key): what was written before it is taken
   // must be durable, and with nothing written the sync costs nothing.
-  records::sync_written_files();
+  if (before_key_wait_) before_key_wait_();
   if (pending_) {
     const int k = *pending_;
     pending_.reset();
@@ -175,7 +174,11 @@ void Runtime::halt(std::string_view text) {
   cursor_ = cursor;
 }
 
-Session::Session(terminal::Terminal& terminal) : runtime_(terminal), previous_(g_current) { g_current = &runtime_; }
+Session::Session(terminal::Terminal& terminal, std::function<void()> before_key_wait)
+    : runtime_(terminal), previous_(g_current) {
+  runtime_.set_before_key_wait(std::move(before_key_wait));
+  g_current = &runtime_;
+}
 
 Session::~Session() { g_current = previous_; }
 

@@ -14,10 +14,12 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/declaration.h"
@@ -68,7 +70,7 @@ class Runtime {
   Window* top() { return windows_.empty() ? nullptr : windows_.back().get(); }
   std::size_t depth() const { return windows_.size(); }
 
-  // Keys. The blocking read syncs written files and shows the display first.
+  // Keys. The blocking read runs the key-wait hook and shows the display first.
   int read_key();
   int peek_key();
   int last_key() const { return last_key_; }
@@ -84,6 +86,11 @@ class Runtime {
   void show_help(const std::string& topic);
 
   void halt(std::string_view text);
+
+  // Run before every blocking read of a key, also when the key already waits; never by a
+  // look at a waiting key. The session's owner installs what must happen before the user is
+  // asked for a key (making written files durable).
+  void set_before_key_wait(std::function<void()> hook) { before_key_wait_ = std::move(hook); }
 
   // The place last used, for windows without a place of their own.
   void note_place(screen::Rect r) { last_used_ = r; }
@@ -108,16 +115,18 @@ class Runtime {
   int last_key_ = 0;
   std::optional<int> pending_;
   std::string help_file_;
+  std::function<void()> before_key_wait_;
   std::optional<screen::Rect> last_used_;
   screen::Cursor cursor_{};          // what is shown
   screen::Cursor asked_cursor_{};    // what the procedure asked for
   std::chrono::steady_clock::time_point last_present_{};
 };
 
-// Installs a fresh Runtime as the current one for its lifetime.
+// Installs a fresh Runtime as the current one for its lifetime, with `before_key_wait` as its
+// key-wait hook.
 class Session {
  public:
-  explicit Session(terminal::Terminal& terminal);
+  explicit Session(terminal::Terminal& terminal, std::function<void()> before_key_wait = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

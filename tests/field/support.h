@@ -25,6 +25,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "shared/session.h"
 
 namespace tmb::field {
 
@@ -131,7 +132,7 @@ class FieldTest : public ::testing::Test {
   // Members go in this order so that the program closes its files before the tree goes.
   ScratchTree tree;
   RecordingTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   Tmblt program;
 
   End run(const std::function<void()>& procedure) { return run_on(term, procedure); }

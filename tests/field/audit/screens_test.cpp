@@ -9,6 +9,7 @@
 #include "platform/dos/drives.h"
 #include "platform/records/errors.h"
 #include "platform/records/file.h"
+#include "shared/session.h"
 #include "tests/field/support.h"
 
 namespace tmb::field {
@@ -71,7 +72,7 @@ TEST_F(Screens, CemeteryFormsShowTheirTextsAndFieldsInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     records::clear_variable(program.LOC_DAT);
     program.LDT.CEMT_ID_NUM = "12";
     program.LDT.CEMT_NAME = "HILL SIDE";
@@ -119,7 +120,7 @@ TEST_F(Screens, EveryKeyButCtrlEnterBeepsInTheDiskChangeWindow) {
   } cases[] = {{"F1"}, {"S-F1"}, {"Enter"}, {"C-Esc"}, {"Esc"}, {"Up"}, {"x"}};
   for (const Case& c : cases) {
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     forms::set_help_file("TMBLT.HLP");
     t.press({c.key, "C-Enter"});
     ASSERT_EQ(run_on(t, [&] { program.CHANGE_DISK(); }), End::kReturned) << c.key << ": " << t.keys_read();
@@ -144,7 +145,7 @@ class RowTerminal : public RecordingTerminal {
 
 TEST_F(Screens, TheKeyRebuildShowsItsLineInGreyOnBlackAndLeavesRowTwentyFiveBlankInGreyOnBlue) {
   RowTerminal t;
-  forms::Session s(t);
+  shared::ProgramSession s(t);
   std::filesystem::remove(tree.path("start/FIELDATA.K01"));
   t.press("C-Enter");
   ASSERT_EQ(run_on(t, [&] { program.CHANGE_DISK(); }), End::kReturned) << t.keys_read();

@@ -10,6 +10,7 @@
 #include "platform/dos/drives.h"
 #include "platform/records/errors.h"
 #include "platform/records/file.h"
+#include "shared/session.h"
 #include "tests/field/support.h"
 
 namespace tmb::field {
@@ -174,7 +175,7 @@ TEST_F(CemeteryForms, EntryFormRefusesABlankIdentifierSilentlyAndABlankNameWithA
     SCOPED_TRACE(c.what);
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
     for (const std::string& k : c.keys) t.press(k);
@@ -205,7 +206,7 @@ TEST_F(CemeteryForms, EntryFormRefusesAStoredIdentifierEvenWhenItsRecordIsCurren
     SCOPED_TRACE(c.what);
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
     for (const auto& [id, name] : c.before) {
@@ -250,7 +251,7 @@ TEST_F(CemeteryForms, EntryFormIsBlankAfterEachCemeteryAndEscOrCtrlEscLeaves) {
     SCOPED_TRACE(c.leave);
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
     t.type("1").press("Enter").type("ONE").press("Enter").type("THE LANE").press("Tab");
@@ -335,7 +336,7 @@ TEST_F(CemeteryForms, UpdateFormAddChecksTheFreeSpaceFirst) {
     SCOPED_TRACE(c.free);
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);
     space(c.free);

@@ -11,6 +11,7 @@
 #include "platform/dos/drives.h"
 #include "platform/records/errors.h"
 #include "platform/records/file.h"
+#include "shared/session.h"
 #include "tests/field/support.h"
 
 namespace tmb::field {
@@ -116,7 +117,7 @@ class Disk : public ::testing::Test {
 
   ScratchTree tree;
   DiskTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   Tmblt program;
   std::optional<uint64_t> free_ = 1u << 20;
 };
@@ -141,7 +142,7 @@ TEST_F(Disk, ThousandBytesAreEnoughAndLessGivesTheNotice) {
     SCOPED_TRACE(c.what);
     ScratchTree scratch;
     DiskTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     fresh.DISK_FULL = 1 - c.disk_full;
     dos::set_free_space_probe([&c](const std::string&) { return c.free; });

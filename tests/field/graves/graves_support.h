@@ -12,6 +12,7 @@
 #include "platform/records/errors.h"
 #include "platform/records/file.h"
 #include "platform/storage/fault_storage.h"
+#include "shared/session.h"
 #include "tests/field/support.h"
 
 namespace tmb::field {
@@ -70,7 +71,7 @@ class GraveTest : public ::testing::Test {
   // Members go in this order so that the program closes its files before the tree goes.
   ScratchTree tree;
   Typist term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   storage::FaultStorage faults{storage::system_storage()};  // the real files, failing on request
   Tmblt program{files_on(faults)};
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/session.h"
 #include "tests/field/support.h"
 
 namespace tmb::field {
@@ -95,7 +96,7 @@ TEST_F(MainMenu, KeysChooseMoveAndEnd) {
   for (const Case& c : cases) {
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     fresh.ACTION = 5;
     for (const std::string& k : c.keys) t.press(k);
@@ -126,7 +127,7 @@ TEST_F(MainMenu, EachItemCallsItsTask) {
     for (const char* choose : {"Enter", "C-Enter"}) {
       ScratchTree scratch;
       RecordingTerminal t;
-      forms::Session s(t);
+      shared::ProgramSession s(t);
       Tmblt fresh;
       ASSERT_EQ(records::CREATE(fresh.FIELDATA), 0);
       ASSERT_EQ(records::CREATE(fresh.LOC_DAT), 0);

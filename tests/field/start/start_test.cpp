@@ -12,6 +12,7 @@
 
 #include "platform/help/help.h"
 #include "platform/records/errors.h"
+#include "shared/session.h"
 #include "tests/field/support.h"
 
 namespace tmb::field {
@@ -86,7 +87,7 @@ TEST_F(Start, BlankPathIsRefusedAndTheWindowStays) {
   for (const Case& c : cases) {
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     c.keys(t);
     t.press("Enter");
@@ -124,7 +125,7 @@ TEST_F(Start, PathIsShownInCapitalsAndMadeCurrent) {
   for (const Case& c : cases) {
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     for (const std::string& p : c.before) ASSERT_EQ(dos::change_directory(p), 0) << p;
     t.type(c.typed).press("Enter");
@@ -177,7 +178,7 @@ TEST_F(Start, AnyKeyGoesOnAfterTheInsertDiskPrompt) {
   for (const char* key : {"x", "Enter", "Esc", "Up", "C-Esc", "C-Enter", "F1", "Del"}) {
     ScratchTree scratch;
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     t.type("A:\\DATA").press({"Enter", key});
     ASSERT_EQ(t.run([&] { fresh.TMBLT(); }), terminal::ScriptedTerminal::RunEnd::kKeysRanOut) << key;
@@ -209,7 +210,7 @@ TEST_F(Start, DataFilesAreOpenedOrCreatedWithoutAMessage) {
     if (c.graves_before >= 0) make_file(scratch, c.dir, shared::fieldata_decl(), c.graves_before);
     if (c.cemeteries_before >= 0) make_file(scratch, c.dir, shared::loc_dat_decl(), c.cemeteries_before);
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     t.type(c.typed).press({"Enter", "x", "x", "C-Esc"});
     ASSERT_EQ(t.run([&] { fresh.TMBLT(); }), terminal::ScriptedTerminal::RunEnd::kReturned)
@@ -276,7 +277,7 @@ TEST_F(Start, AFileThatCannotBeOpenedHaltsAgainAfterEveryEnter) {
     make_file(scratch, "a/data", shared::loc_dat_decl(), 1);
     c.spoil(scratch);
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     t.type("A:\\DATA").press({"Enter", "x", "Enter", "C-Enter", "Enter"});
     ASSERT_EQ(t.run([&] { fresh.TMBLT(); }), terminal::ScriptedTerminal::RunEnd::kKeysRanOut)
@@ -299,7 +300,7 @@ TEST_F(Start, TheHaltBoxEndsTheProgramOnlyByItsWayOut) {
     make_file(scratch, "a/data", shared::fieldata_decl(), 0);
     ASSERT_EQ(::chmod(scratch.path("a/data/FIELDATA.DAT").c_str(), 0444), 0);
     RecordingTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmblt fresh;
     t.type("A:\\DATA").press({"Enter", "x", "Enter", "Enter", key, "x"});
     EXPECT_EQ(run_on(t, [&] { fresh.TMBLT(); }), End::kProgramEnded) << key << ": " << t.keys_read();

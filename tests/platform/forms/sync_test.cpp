@@ -1,5 +1,6 @@
-// What a procedure wrote is durable before the user is asked for the next key: the waits for a
-// key sync every written file; looking at a waiting key does not.
+// What a procedure wrote is durable before the user is asked for the next key: with the sync
+// installed as the session's key-wait hook, the waits for a key sync every written file;
+// looking at a waiting key does not.
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -24,6 +25,7 @@ class SyncBeforeWait : public FormsTest {
   records::File people{person_decl(), buffer.bytes(), on_disk()};
 
   void SetUp() override {
+    session.runtime().set_before_key_wait(records::sync_written_files);
     ASSERT_EQ(records::CREATE(people), 0);
     records::sync_written_files();
     records::testing::fill(buffer, "SMITH", 1, "A", "A NOTE");

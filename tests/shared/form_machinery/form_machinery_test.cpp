@@ -1,6 +1,8 @@
 // The form machinery on a small member: one file of things (an identifier, a number and a
 // name, each key unique), a screen with the identifier and the name as its data fields, and
 // checks that refuse what each case needs. Keys are scripted; the file is in memory.
+#include "shared/form_machinery.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,7 +17,7 @@
 #include "platform/storage/fault_storage.h"
 #include "platform/storage/memory_storage.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "shared/form_machinery.h"
+#include "shared/session.h"
 
 namespace tmb::shared {
 namespace {
@@ -170,7 +172,7 @@ class Bench {
   std::string message_shown() { return term_.text_at(kMessageRow, kMessageColumn, 30); }
 
   ScriptedTerminal term_;
-  forms::Session session_{term_};
+  shared::ProgramSession session_{term_};
   storage::MemoryStorage memory_;
   storage::FaultStorage faulty_{memory_};
   Thing rec_;

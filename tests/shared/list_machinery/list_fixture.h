@@ -17,6 +17,7 @@
 #include "platform/terminal/scripted_terminal.h"
 #include "shared/list_machinery.h"
 #include "shared/records.h"
+#include "shared/session.h"
 
 namespace tmb::shared {
 
@@ -52,7 +53,7 @@ class ListTest : public ::testing::Test {
   CemeteryRow row;
   ListVariables vars{row};
   SnapshotTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   uint8_t page_rows = 8;
 
   // What the form double does; it sees ACTION and the buffer as the list gave them.

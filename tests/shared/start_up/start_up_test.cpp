@@ -14,6 +14,7 @@
 #include "platform/storage/memory_storage.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "shared/records.h"
+#include "shared/session.h"
 
 namespace tmb::shared {
 namespace {
@@ -63,7 +64,7 @@ struct CemeteryDisk {
   LocDatRecord LDT;
   records::File LOC_DAT{loc_dat_decl(), LDT.bytes(), options()};
   RowTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
 
   records::FileOptions options() {
     records::FileOptions o;
@@ -184,7 +185,7 @@ TEST(StartUpTest, RebuildShowsItsNoticeInItsColoursAndLeavesTheOtherSetting) {
 
 TEST(StartUpTest, CentredRowPutsTheOddBlankBeforeTheText) {
   RowTerminal term;
-  forms::Session session(term);
+  shared::ProgramSession session(term);
   const struct {
     std::string text;
     std::size_t before;
