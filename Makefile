@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build test test-sanitize clean run install bench fuzz
+.PHONY: all deps configure build test test-sanitize clean run run-transfer install bench fuzz
 
 all: build
 
@@ -31,6 +31,12 @@ test-sanitize: deps
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tmblt
 	@./$(BUILD)/tmblt
+
+# Builds the transfer program alone and starts it here: TMBPRO.DAT and the master sets' files
+# are kept in this directory.
+run-transfer: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tmbxfer
+	@./$(BUILD)/tmbxfer
 
 # The executables and their help files under $(PREFIX)/bin.
 install: build

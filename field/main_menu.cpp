@@ -1,7 +1,7 @@
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
-#include "platform/keys/key_codes.h"
 #include "platform/screen/cell.h"
+#include "shared/menu_input.h"
 
 namespace tmb::field {
 
@@ -44,17 +44,9 @@ void Tmblt::MAIN_MENU() {
   set_cursor();
   main_menu_choice_ = "";
   for (;;) {
-    alert_keys();
-    alert_keys(keys::kCtrlEsc);
-    alert_keys(keys::kCtrlEnter);
-    accept_screen_fields();
-    if (key_code() == keys::kCtrlEsc) return;
-    if (key_code() == keys::kCtrlEnter) {
-      // The pass completes the menu with the highlighted item at the next input.
-      update_fields();
-      select_field();
-    }
-    switch (chosen_entry()) {
+    const int choice = shared::take_menu_choice();
+    if (choice == shared::kMenuLeft) return;
+    switch (choice) {
       case kEnterGraves:
         ENTR_GRAVES();
         break;

@@ -1,10 +1,7 @@
-#include <array>
-#include <string>
-#include <string_view>
-
 #include "field/tmblt.h"
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
+#include "shared/block_letters.h"
 
 namespace tmb::field {
 
@@ -12,55 +9,9 @@ using namespace forms;
 
 namespace {
 
-constexpr int kLetterRows = 5;
-
-struct Letter {
-  char ch;
-  std::array<std::string_view, kLetterRows> rows;
-};
-
-// Five by five, in '#'; only the letters the banner spells.
-constexpr Letter kFont[] = {
-    {'B', {"#### ", "#   #", "#### ", "#   #", "#### "}},
-    {'E', {"#####", "#    ", "#### ", "#    ", "#####"}},
-    {'M', {"#   #", "## ##", "# # #", "#   #", "#   #"}},
-    {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #"}},
-    {'O', {" ### ", "#   #", "#   #", "#   #", " ### "}},
-    {'R', {"#### ", "#   #", "#### ", "#  # ", "#   #"}},
-    {'S', {" ####", "#    ", " ### ", "    #", "#### "}},
-    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  "}},
-    {'Y', {"#   #", " # # ", "  #  ", "  #  ", "  #  "}},
-};
-
-const Letter& letter(char ch) {
-  for (const Letter& l : kFont) {
-    if (l.ch == ch) return l;
-  }
-  return kFont[0];
-}
-
-// Row `row` of `word` in block letters, two columns between letters.
-std::string banner_row(std::string_view word, int row) {
-  std::string out;
-  for (char ch : word) {
-    if (!out.empty()) out += "  ";
-    out += letter(ch).rows[static_cast<std::size_t>(row)];
-  }
-  return out;
-}
-
 Screen opening_screen(Text<30>& message) {
   Screen s = Screen(screen::kRows, screen::kColumns).at(1, 1).colours(screen::kWhite, screen::kBlue);
-  constexpr struct {
-    int top;
-    std::string_view word;
-  } kLines[] = {{3, "TOMB"}, {9, "STONE"}, {15, "ENTRY"}};
-  for (const auto& line : kLines) {
-    for (int r = 0; r < kLetterRows; ++r) {
-      const std::string text = banner_row(line.word, r);
-      s.text(line.top + r, (screen::kColumns - static_cast<int>(text.size())) / 2 + 1, text);
-    }
-  }
+  shared::add_banner(s, {"TOMB", "STONE", "ENTRY"});
   s.display(25, 27, message, Look{.bright = true, .blink = true});
   return s;
 }

@@ -15,7 +15,7 @@ constexpr bool kKeyBlanks = true;
 
 const records::FileDecl& tmbpro_decl() {
   static const records::FileDecl decl{
-      .name = "TMBPRO.DAT",
+      .name = "TMBPRO",
       .prefix = "PRO",
       .record_length = kTmbproRecordLength,
       .fields = {std::begin(kTmbproFields), std::end(kTmbproFields)},

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "platform/records/declaration.h"
 #include "platform/text/fixed.h"
@@ -117,8 +118,10 @@ struct RemdexRecord {
   std::span<uint8_t> bytes() { return {reinterpret_cast<uint8_t*>(this), sizeof(*this)}; }
 };
 
-// The declarations the record manager opens the four files with. TMBPRO is named
-// "TMBPRO.DAT"; the other three take their names from the program's name variables.
+// The declarations the record manager opens the four files with; the declared names are
+// those the start-up announces. TMBPRO's file is kTmbproFileName; the other three take their
+// names from the program's name variables.
+inline constexpr std::string_view kTmbproFileName = "TMBPRO.DAT";
 const records::FileDecl& tmbpro_decl();
 const records::FileDecl& cemtdata_decl();
 const records::FileDecl& cem_loc_decl();

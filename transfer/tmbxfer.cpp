@@ -1,5 +1,8 @@
 #include "transfer/tmbxfer.h"
 
+#include "platform/forms/runtime.h"
+#include "platform/screen/cell.h"
+
 namespace tmb::transfer {
 
 Tmbxfer::Tmbxfer(records::FileOptions files)
@@ -20,6 +23,7 @@ Tmbxfer::Tmbxfer(records::FileOptions files)
       RMX_NAME_KEY(REMDEX.key("NAME_KEY")),
       RMX_REC_NUM_KEY(REMDEX.key("REC_NUM_KEY")),
       RMX_SDX_KEY(REMDEX.key("SDX_KEY")) {
+  TMBPRO.name_from(kTmbproFileName);
   FIELDATA.name_from(FLD_FILE_NAME);
   LOC_DAT.name_from(LDT_FILE_NAME);
   CEMTDATA.name_from(CMT_FILE_NAME);
@@ -27,20 +31,14 @@ Tmbxfer::Tmbxfer(records::FileOptions files)
   REMDEX.name_from(RMX_FILE_NAME);
 }
 
-void Tmbxfer::SET_MEM_MSG() {
-  switch (ACTION) {
-    case 1:
-      MESSAGE = "Record will be Added";
-      break;
-    case 2:
-      MESSAGE = "Record will be Changed";
-      break;
-    case 3:
-      MESSAGE = "Press Enter to Delete";
-      break;
-    default:
-      break;
-  }
+void Tmbxfer::TMBXFER() {
+  forms::set_colours(screen::kLightGrey, screen::kBlue);
+  forms::blank_area(1, 1, screen::kRows, screen::kColumns);
+  // Sought only when help is asked for; the program never leaves its start directory.
+  forms::set_help_file("TMBXFER.HLP");
+  OPEN_SCRN();
+  forms::set_colours();
+  MAIN_MENU();
 }
 
 }  // namespace tmb::transfer

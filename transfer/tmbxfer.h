@@ -24,7 +24,9 @@
 #include "shared/form_machinery.h"
 #include "shared/list_machinery.h"
 #include "shared/marked_names.h"
+#include "shared/program.h"
 #include "shared/records.h"
+#include "shared/start_up.h"
 #include "transfer/master_records.h"
 
 namespace tmb::transfer {
@@ -41,7 +43,12 @@ struct SelFileVars {
   shared::ListVariables list{ROW};
 };
 
-class Tmbxfer {
+// A key rebuild of the directory or of a set's file: its notice black on light grey, and light
+// grey on black in force afterwards for the rest of the run.
+inline constexpr shared::RebuildColours kMasterRebuild{
+    .during = {screen::kBlack, screen::kLightGrey}, .after = {screen::kLightGrey, screen::kBlack}};
+
+class Tmbxfer : public shared::Program {
  public:
   // `files` chooses the storage the six files live on (the real file system by default).
   explicit Tmbxfer(records::FileOptions files = {});
@@ -50,7 +57,8 @@ class Tmbxfer {
 
   // ---- Procedures ----
   void TMBXFER();
-  void SET_MEM_MSG();
+  // The program's forms run with add, change and delete only, the base's three messages.
+  using shared::Program::SET_MEM_MSG;
   void OPEN_SCRN();
   void SRC_DRIVE();
   void PRE_OPEN();
@@ -71,8 +79,7 @@ class Tmbxfer {
   void INDEX_NAME();
   void CHECK_ABORT();
 
-  // ---- Globals; texts start blank and numbers 0 ----
-  int16_t ACTION = 0;
+  // ---- Globals between ACTION and MESSAGE (the base's); texts start blank, numbers 0 ----
   Text<40> SRC_PATH;
   Text<40> FLD_FILE_NAME;
   Text<40> LDT_FILE_NAME;
@@ -82,7 +89,6 @@ class Tmbxfer {
   Text<12> RMX_FILE_NAME;
   Byte DELETE_SOURCE = 0;
   Byte ABORT_FLAG = 0;
-  Text<30> MESSAGE;
 
   // ---- Record buffers, files and keys; the buffers come first, the files bind them ----
   TmbproRecord PRO;
@@ -157,6 +163,10 @@ class Tmbxfer {
   shared::FormProgram form_program() {
     return {ACTION, MESSAGE, [this] { SET_MEM_MSG(); }};
   }
+  // FLD_FILE_NAME and LDT_FILE_NAME from SRC_PATH.
+  void name_source_files();
+  // DEST_DESC and the set's three file names from the record of TMBPRO's buffer.
+  void take_picked_set();
   // G_OPENFILES' steps 3 to 5, which a change of master set runs alone.
   void open_set_files();
 };

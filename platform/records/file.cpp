@@ -484,7 +484,8 @@ int File::remove() {
 int File::build() {
   if (!files_) return open_files(true);
   int duplicates = kOk;
-  Outcome o = appended_keys_suffice() ? add_appended_keys(&duplicates) : rebuild_keys(&duplicates);
+  last_build_added_only_ = appended_keys_suffice();
+  Outcome o = last_build_added_only_ ? add_appended_keys(&duplicates) : rebuild_keys(&duplicates);
   if (o.ok() && written_since_sync_) o.code = sync();
   if (!o.ok()) {
     write_failed_ = true;

@@ -114,6 +114,8 @@ class File {
   // Tests and checks: live records, and whether a key agrees entry for entry with them.
   uint32_t record_count() const;
   KeyFile* key_file(std::size_t index);
+  // Whether the last BUILD added only the appended records' entries instead of rebuilding.
+  bool last_build_added_only() const { return last_build_added_only_; }
 
   // For sync_written_files().
   int sync();
@@ -169,6 +171,7 @@ class File {
   // listed; slots past it were appended at the end since, without entries.
   bool keys_whole_ = false;
   uint32_t keys_cover_ = 0;
+  bool last_build_added_only_ = false;
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
   std::vector<uint8_t> scan_;

@@ -1,131 +1,25 @@
-// A fresh field program on a scripted terminal for each test, started in a scratch tree:
-//
-//   <root>/start   the directory the program starts in (no drive holds it)
-//   <root>/a       drive A, with the subdirectory "data"
-//   <root>/b       drive B
-//
-// The process's directory and the drive table are given back when the test ends.
+// A fresh field program on a scripted terminal for each test, started in a scratch tree
+// (tests/support/program_support.h).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "field/tmblt.h"
-#include "platform/dos/drives.h"
-#include "platform/forms/runtime.h"
-#include "platform/screen/cell.h"
-#include "platform/terminal/scripted_terminal.h"
 #include "shared/session.h"
+#include "tests/support/program_support.h"
 
 namespace tmb::field {
 
 namespace fs = std::filesystem;
-
-// Keeps the screen as it stood each time the program waited for a key.
-class RecordingTerminal : public terminal::ScriptedTerminal {
- public:
-  int read_key(int timeout_ms) override {
-    if (timeout_ms < 0) shots_.push_back(grid());
-    return ScriptedTerminal::read_key(timeout_ms);
-  }
-  const std::vector<screen::Grid>& shots() const { return shots_; }
-
- private:
-  std::vector<screen::Grid> shots_;
-};
-
-// Row text of a kept screen, UTF-8; rows and columns from 1.
-inline std::string text_of(const screen::Grid& g, int row, int column, int width) {
-  terminal::ScriptedTerminal reader;
-  reader.present(g, screen::Cursor{});
-  return reader.text_at(row, column, width);
-}
-inline std::string row_of(const screen::Grid& g, int row) { return text_of(g, row, 1, screen::kColumns); }
-inline uint8_t attr_of(const screen::Grid& g, int row, int column) {
-  return g[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].attr;
-}
-
-class ScratchTree {
- public:
-  ScratchTree() {
-    char buf[PATH_MAX];
-    saved_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-    char pattern[] = "/tmp/tmb-field-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = fs::canonical(pattern).string();
-    for (const char* d : {"start", "a/data", "b"}) fs::create_directories(root_ + "/" + d);
-    dos::DriveTable table;
-    table.set('A', root_ + "/a");
-    table.set('B', root_ + "/b");
-    if (::chdir((root_ + "/start").c_str()) != 0) throw std::runtime_error("chdir failed");
-    dos::set_drive_table(table);
-  }
-  ~ScratchTree() {
-    if (::chdir(saved_.c_str()) != 0) std::abort();
-    dos::set_drive_table(dos::DriveTable{});
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  ScratchTree(const ScratchTree&) = delete;
-  ScratchTree& operator=(const ScratchTree&) = delete;
-
-  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-  // The process's directory below the root ("/a/data"), or the whole path outside it.
-  std::string here() const {
-    char buf[PATH_MAX];
-    const std::string p = ::getcwd(buf, sizeof buf) ? buf : "";
-    return p.rfind(root_, 0) == 0 ? p.substr(root_.size()) : p;
-  }
-  // The names in a directory of the tree, sorted.
-  std::vector<std::string> files(const std::string& relative) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path(relative))) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string saved_, root_;
-};
-
-inline const std::vector<std::string> kBothFiles = {
-    "FIELDATA.DAT", "FIELDATA.K01", "FIELDATA.K02", "FIELDATA.MEM",
-    "LOC_DAT.DAT",  "LOC_DAT.K01",  "LOC_DAT.MEM",
-};
-
-enum class End { kReturned, kProgramEnded, kKeysRanOut };
-
-inline std::ostream& operator<<(std::ostream& os, End e) {
-  switch (e) {
-    case End::kReturned: return os << "returned";
-    case End::kProgramEnded: return os << "program ended";
-    case End::kKeysRanOut: return os << "keys ran out";
-  }
-  return os << "?";
-}
-
-// Runs `procedure` on `term` until it returns, the program ends or the keys run out.
-inline End run_on(terminal::ScriptedTerminal& term, const std::function<void()>& procedure) {
-  End end = End::kReturned;
-  const auto r = term.run([&] {
-    try {
-      procedure();
-    } catch (const forms::ProgramEnd&) {
-      end = End::kProgramEnded;
-    }
-  });
-  return r == terminal::ScriptedTerminal::RunEnd::kKeysRanOut ? End::kKeysRanOut : end;
-}
+using testing_support::attr_of;
+using testing_support::End;
+using testing_support::kBothFiles;
+using testing_support::RecordingTerminal;
+using testing_support::row_of;
+using testing_support::run_on;
+using testing_support::ScratchTree;
+using testing_support::text_of;
 
 class FieldTest : public ::testing::Test {
  protected:

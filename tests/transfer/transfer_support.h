@@ -20,6 +20,8 @@
 #include "platform/storage/memory_storage.h"
 #include "platform/terminal/scripted_terminal.h"
 #include "shared/soundex.h"
+#include "shared/session.h"
+#include "tests/support/program_support.h"
 #include "transfer/tmbxfer.h"
 
 namespace tmb::transfer {
@@ -53,12 +55,12 @@ class RunTerminal : public terminal::ScriptedTerminal {
   std::vector<std::string> progress_;
 };
 
+using testing_support::End;
+
 // Every row of a kept screen, one after another.
 inline std::string screen_text(const screen::Grid& g) {
-  terminal::ScriptedTerminal reader;
-  reader.present(g, screen::Cursor{});
   std::string all;
-  for (int row = 1; row <= screen::kRows; ++row) all += reader.row_text(row) + "\n";
+  for (int row = 1; row <= screen::kRows; ++row) all += testing_support::row_of(g, row) + "\n";
   return all;
 }
 
@@ -177,13 +179,11 @@ inline std::vector<MasterCemetery> master_cemeteries(Tmbxfer& p) {
   return out;
 }
 
-enum class End { kReturned, kProgramEnded, kKeysRanOut };
-
 class TransferTest : public ::testing::Test {
  protected:
   storage::MemoryStorage disk;
   RunTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   Tmbxfer program{on(disk)};
 
   void SetUp() override {
@@ -196,17 +196,7 @@ class TransferTest : public ::testing::Test {
     forms::alert_keys(keys::kCtrlEnter);
   }
 
-  End run(const std::function<void()>& procedure) {
-    End end = End::kReturned;
-    const auto r = term.run([&] {
-      try {
-        procedure();
-      } catch (const forms::ProgramEnd&) {
-        end = End::kProgramEnded;
-      }
-    });
-    return r == terminal::ScriptedTerminal::RunEnd::kKeysRanOut ? End::kKeysRanOut : end;
-  }
+  End run(const std::function<void()>& procedure) { return testing_support::run_on(term, procedure); }
   // TRANSFER with the delete question answered YES or NO, then `keys`.
   End transfer(bool delete_source, std::initializer_list<std::string_view> keys = {}) {
     if (delete_source) term.press("Left");

@@ -109,14 +109,10 @@ class BuildAfterAppend : public ::testing::TestWithParam<Case> {
 TEST_P(BuildAfterAppend, KeysAndDuplicatesListAsAFullRebuild) {
   const Case& c = GetParam();
   load(c);
-  faults.count_only(storage::FaultStorage::kWrite);
-  const uint64_t before = faults.calls();
   const int built = BUILD(a);
-  const uint64_t writes_a = faults.calls() - before;
+  const bool added_only = a.last_build_added_only();
   ASSERT_EQ(CLOSE(b), 0);
-  const uint64_t before_b = faults.calls();
   EXPECT_EQ(built, BUILD(b)) << error_detail();
-  const uint64_t writes_b = faults.calls() - before_b;
   EXPECT_EQ(listing("A"), listing("B"));
   for (std::size_t k = 0; k < person_decl().keys.size(); ++k) {
     EXPECT_EQ(entries(a, k), entries(b, k)) << "key " << person_decl().keys[k].name;
@@ -124,12 +120,9 @@ TEST_P(BuildAfterAppend, KeysAndDuplicatesListAsAFullRebuild) {
   const auto rows = check_consistent(a, pa, c.what);
   check_consistent(b, pb, c.what);
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.added - c.deleted + c.appended));
-  // Where only the appended records' entries are added, the build writes less than a rebuild
-  // does: the comparisons above then covered the adding path.
-  if (c.added >= 400 && c.deleted == 0) {
-    EXPECT_LT(writes_a, writes_b) << "writes of the build"
-                                  << " " << writes_a << " vs " << writes_b;
-  }
+  // Where the appends are few and went to the end, the comparisons above covered the path
+  // that adds only their entries.
+  EXPECT_EQ(added_only, c.added >= 400 && c.deleted == 0);
 
   // A second round of appends after a build that listed duplicates needs the full rebuild.
   both([&](File& f, Person& p) {
@@ -175,6 +168,7 @@ TEST(BuildAfterAppendFaults, EveryCallFailing) {
       faults.fail_at(n, storage::Errc::kIo, for_good);
       const int built = BUILD(f);
       const bool fired = faults.fault_fired();
+      EXPECT_TRUE(f.last_build_added_only()) << "call " << n;
       faults.clear_fault();
       const std::string where = "call " + std::to_string(n) + (for_good ? " for good" : " once");
       if (fired) {
