@@ -1131,7 +1131,8 @@ KeyStatus KeyFile::create(storage::Storage& storage, const std::string& path,
   Impl* raw = impl.get();
   impl->cache = std::make_unique<PageCache>(
       impl->file.get(), path, options.page_size, options.cache_bytes,
-      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); });
+      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); },
+      options.page_slabs);
   std::unique_ptr<KeyFile> kf(new KeyFile());
   kf->impl_ = std::move(impl);
   kf->path_ = path;
@@ -1218,7 +1219,8 @@ KeyStatus KeyFile::open(storage::Storage& storage, const std::string& path,
   Impl* raw = impl.get();
   impl->cache = std::make_unique<PageCache>(
       impl->file.get(), path, page_size, options.cache_bytes,
-      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); });
+      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); },
+      options.page_slabs);
   std::unique_ptr<KeyFile> kf(new KeyFile());
   kf->opened_dirty_ = impl->dirty_on_disk;
   kf->impl_ = std::move(impl);
