@@ -1,6 +1,7 @@
-// The field program: its globals, its two data files with their record buffers, every
-// procedure's own variables and the procedures themselves. One object is one run of the
-// program, so a test starts a fresh run by constructing another:
+// The field program: its globals (ACTION and MESSAGE from shared::Program), its two data
+// files with their record buffers, every procedure's own variables and the procedures
+// themselves. One object is one run of the program, so a test starts a fresh run by
+// constructing another:
 //
 //   terminal::ScriptedTerminal term;
 //   shared::ProgramSession session(term);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/line_editor.h"
 #include "platform/forms/runtime.h"
 #include "platform/keys/key_codes.h"
 
@@ -26,12 +27,7 @@ std::string left_justified(std::string_view s, int width) {
 
 bool is_help_key(int k) { return k == keys::kF1 || k == keys::kShiftF1; }
 
-char typed_char(int key, Options options) {
-  const char c = static_cast<char>(key);
-  return (options & UPPER_CASE) ? upper_char(c) : c;
-}
-
-bool numeric_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == ' '; }
+bool numeric_char(int key) { return (key >= '0' && key <= '9') || key == '-' || key == ' '; }
 
 // What a numeric picture shows for a number too wide for it (number_picture).
 bool too_wide_marker(std::string_view s) {
@@ -379,7 +375,7 @@ Window::Result Window::run_entry(int n) {
     draw_field(n);
   }
   const std::string original = buf;
-  bool insert = !(d.options & OVERWRITE_MODE);
+  LineEditor editor(rt_, d.options, d.numeric);
   int pos = 0;
   auto complete = [&](int key) {
     store(n, true);
@@ -418,45 +414,16 @@ Window::Result Window::run_entry(int n) {
           continue;
         }
         return Result{Outcome::kBack, k};
-      case keys::kLeft: pos = std::max(std::min(pos, w) - 1, 0); continue;
-      case keys::kRight: pos = std::min(pos + 1, w - 1); continue;
-      case keys::kHome: pos = 0; continue;
-      case keys::kEnd: pos = std::min(static_cast<int>(trim_right(buf).size()), w - 1); continue;
-      case keys::kIns: insert = !insert; continue;
-      case keys::kBackspace:
-        if (pos > 0) {
-          pos = std::min(pos, w);
-          buf.erase(static_cast<std::size_t>(pos - 1), 1);
-          buf.push_back(' ');
-          --pos;
-          draw_field(n);
-        }
-        continue;
-      case keys::kDel:
-        if (pos < w) {
-          buf.erase(static_cast<std::size_t>(pos), 1);
-          buf.push_back(' ');
-          draw_field(n);
-        }
-        continue;
       default: break;
     }
-    if (!keys::is_printable(k)) continue;
-    const char c = typed_char(k, d.options);
-    if (numeric_char(c)) clear_marker();
-    if (pos >= w || (d.numeric && !numeric_char(c)) || (insert && buf.back() != ' ')) {
-      rt_.beep();
-      continue;
-    }
-    if (insert) {
-      buf.insert(static_cast<std::size_t>(pos), 1, c);
-      buf.pop_back();
-    } else {
-      buf[static_cast<std::size_t>(pos)] = c;
-    }
-    ++pos;
-    draw_field(n);
-    if (pos == w && (d.options & AUTO_LEAVE) && !((d.options & REQUIRED) && blank(buf))) return complete(k);
+    if (keys::is_printable(k) && numeric_char(k)) clear_marker();
+    const LineEditor::Edit edit = editor.key(k, buf, pos);
+    if (LineEditor::changed(edit)) draw_field(n);
+    // Right past the last place rests on it.
+    if (edit == LineEditor::Edit::kAtEdge && k == keys::kRight) pos = w - 1;
+    if (edit == LineEditor::Edit::kTyped && pos == w && (d.options & AUTO_LEAVE) &&
+        !((d.options & REQUIRED) && blank(buf)))
+      return complete(k);
   }
 }
 
@@ -465,10 +432,10 @@ Window::Result Window::run_memo(int n) {
   std::string& buf = shown_[static_cast<std::size_t>(n)];
   const int cols = std::max(d.width, 1);
   const int lines = std::max(d.lines, 1);
-  bool insert = !(d.options & OVERWRITE_MODE);
+  // One editor for every line, so that Ins holds from one line to the next.
+  LineEditor editor(rt_, d.options);
   int r = 0;
   int c = 0;
-  auto at = [&](int col) { return static_cast<std::size_t>(r * cols + col); };
   auto complete = [&](int key) {
     store(n, true);
     return Result{Outcome::kComplete, key};
@@ -494,61 +461,23 @@ Window::Result Window::run_memo(int n) {
         continue;
       case keys::kShiftTab:
       case keys::kEsc: return Result{Outcome::kBack, k};
-      case keys::kLeft:
-        if (c > 0) {
-          c = std::min(c, cols) - 1;
-        } else if (r > 0) {
-          --r;
-          c = cols - 1;
-        }
-        continue;
-      case keys::kRight:
-        if (c + 1 < cols) {
-          ++c;
-        } else if (r + 1 < lines) {
-          ++r;
-          c = 0;
-        }
-        continue;
-      case keys::kHome: c = 0; continue;
-      case keys::kEnd:
-        c = std::min(static_cast<int>(trim_right(std::string_view(buf).substr(at(0), static_cast<std::size_t>(cols))).size()),
-                     cols - 1);
-        continue;
-      case keys::kIns: insert = !insert; continue;
-      case keys::kBackspace:
-        if (c > 0) {
-          c = std::min(c, cols);
-          buf.erase(at(c - 1), 1);
-          buf.insert(at(cols - 1), 1, ' ');
-          --c;
-          draw_field(n);
-        }
-        continue;
-      case keys::kDel:
-        if (c < cols) {
-          buf.erase(at(c), 1);
-          buf.insert(at(cols - 1), 1, ' ');
-          draw_field(n);
-        }
-        continue;
-      default: break;
+      default:
+        break;
     }
-    if (!keys::is_printable(k)) continue;
-    if (c >= cols || (insert && buf[at(cols - 1)] != ' ')) {
-      rt_.beep();
-      continue;
-    }
-    const char ch = typed_char(k, d.options);
-    if (insert) {
-      buf.erase(at(cols - 1), 1);
-      buf.insert(at(c), 1, ch);
-    } else {
-      buf[at(c)] = ch;
-    }
-    ++c;
-    draw_field(n);
-    if (c == cols) {
+    const std::span<char> line(buf.data() + static_cast<std::size_t>(r * cols),
+                               static_cast<std::size_t>(cols));
+    const LineEditor::Edit edit = editor.key(k, line, c);
+    if (LineEditor::changed(edit)) draw_field(n);
+    if (edit == LineEditor::Edit::kAtEdge) {
+      // Left and Right go on across the end of a line.
+      if (k == keys::kLeft && r > 0) {
+        --r;
+        c = cols - 1;
+      } else if (k == keys::kRight && r + 1 < lines) {
+        ++r;
+        c = 0;
+      }
+    } else if (edit == LineEditor::Edit::kTyped && c == cols) {
       if (r + 1 < lines) {
         ++r;
         c = 0;
