@@ -45,7 +45,8 @@ void Tmblt::UPD_CEMETERY() {
                         },
                     .check =
                         [this](int field) {
-                          if (field == cemetery::kId) shared::refuse_duplicate_key(ID_KEY, MESSAGE, cemetery::kId);
+                          if (field == cemetery::kId)
+                            shared::refuse_duplicate_key(ID_KEY, MESSAGE, cemetery::kId);
                         }});
 }
 

@@ -24,6 +24,7 @@ ScrollingList::ScrollingList(FormProgram program, ListMember member, ListVariabl
 
 void ScrollingList::run(forms::Screen screen) {
   v_.SAVED_ACTION = ACTION();
+  const std::string help_id = screen.help_id();
   auto window = forms::open_screen(std::move(screen));
   forms::set_cursor();
   if (m_.on_open) m_.on_open();
@@ -34,9 +35,12 @@ void ScrollingList::run(forms::Screen screen) {
     forms::alert_keys(keys::kCtrlEsc);
     forms::alert_keys(keys::kCtrlEnter);
     forms::accept_screen_fields();
-    const int key = forms::key_code();
-    if (key == keys::kCtrlEsc) break;
+    int key = forms::key_code();
     const int field = forms::completed_field();
+    // The key code such a bar leaves is an earlier input's: the list reads its own.
+    const bool bar_without_row = field == kBarField && rows() > 0 && page_shows_nothing();
+    if (bar_without_row) key = forms::wait_for_key();
+    if (key == keys::kCtrlEsc) break;
     if (field == kExitField) {
       if (key == keys::kEsc || v_.HAVE_RECORDS == 0) break;
     } else if (field == kRelayField) {
@@ -47,6 +51,11 @@ void ScrollingList::run(forms::Screen screen) {
         forms::select_field(kBarField);
       }
     } else if (field == kBarField) {
+      if (bar_without_row && key != keys::kIns) {
+        if (key == keys::kEsc) break;
+        if (key == keys::kF1 || key == keys::kShiftF1) forms::current().show_help(help_id);
+        continue;
+      }
       if (!bar_actions(key)) break;
     }
   }
@@ -77,11 +86,6 @@ bool ScrollingList::bar_actions(int key) {
   if (rows() == 0) {
     empty_page_add();
     return true;
-  }
-  if (page_shows_nothing()) {
-    key = forms::wait_for_key();
-    if (key == keys::kEsc || key == keys::kCtrlEsc) return false;
-    if (key != keys::kIns) return true;
   }
   if (m_.bar_key && !m_.bar_key(*this, key)) return true;
   switch (key) {

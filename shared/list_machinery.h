@@ -74,8 +74,9 @@ struct ListMember {
   // Whether the row struct's shown columns all show blank. A page of nothing but such rows
   // gives the bar no row to rest on, so the bar completes without a key and the key code
   // left by an earlier input stands. Given this, the list then waits for a key itself: Esc
-  // and Ctrl-Esc leave, Ins adds where the list offers it, and other keys do nothing, so no
-  // stale key acts and no record the user cannot see is picked, changed or deleted.
+  // and Ctrl-Esc leave, Ins adds where the list offers it, F1 shows the help, and other keys
+  // do nothing, so no stale key acts and no record the user cannot see is picked, changed or
+  // deleted.
   std::function<bool()> row_shows_nothing;
 
   // Right after the screen opens, before the first page is built.

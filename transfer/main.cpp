@@ -4,12 +4,13 @@
 
 #include "platform/forms/runtime.h"
 #include "platform/terminal/curses_terminal.h"
+#include "shared/session.h"
 #include "transfer/tmbxfer.h"
 
 int main() {
   try {
     tmb::terminal::CursesTerminal terminal;
-    tmb::forms::Session session(terminal);
+    tmb::shared::ProgramSession session(terminal);
     tmb::transfer::Tmbxfer program;
     try {
       program.TMBXFER();

@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kBarWidth = 25;
 
+// The menu's items, numbered as declared.
+enum MainMenuItem : int { kTransfer = 1, kChangeDest, kChangeSource, kExit };
+
 Screen main_menu_screen(Text<40>& dest_desc, Text<40>& src_path, Text<32>& choice) {
   constexpr Look kBar{.fore = screen::kYellow, .back = screen::kRed};
   return Screen(25, 36)
@@ -50,16 +53,16 @@ void Tmbxfer::MAIN_MENU() {
     const int choice = shared::take_menu_choice();
     if (choice == shared::kMenuLeft) return;
     switch (choice) {
-      case 1:
+      case kTransfer:
         TRANSFER();
         break;
-      case 2:
+      case kChangeDest:
         if (!CHANGE_DEST()) return;
         break;
-      case 3:
+      case kChangeSource:
         CHANGE_SOURCE();
         break;
-      case 4:
+      case kExit:
         return;
       default:
         break;

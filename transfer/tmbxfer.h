@@ -3,7 +3,7 @@
 // program, so a test starts a fresh run by constructing another:
 //
 //   terminal::ScriptedTerminal term;
-//   forms::Session session(term);
+//   shared::ProgramSession session(term);
 //   transfer::Tmbxfer program;
 //   term.press({"x"}).type("A:").press({"Enter", "C-Enter"});  // the data disk on A:
 //   term.press({"Enter", "C-Esc"});  // the first master set picked, then the menu left

@@ -27,8 +27,6 @@ std::string left_justified(std::string_view s, int width) {
 
 bool is_help_key(int k) { return k == keys::kF1 || k == keys::kShiftF1; }
 
-bool numeric_char(int key) { return (key >= '0' && key <= '9') || key == '-' || key == ' '; }
-
 // What a numeric picture shows for a number too wide for it (number_picture).
 bool too_wide_marker(std::string_view s) {
   return !s.empty() && s.find_first_not_of('*') == std::string_view::npos;
@@ -381,20 +379,10 @@ Window::Result Window::run_entry(int n) {
     store(n, true);
     return Result{Outcome::kComplete, key};
   };
-  // A number too wide for its picture cannot be edited digit by digit: typing or deleting
-  // replaces it whole. True when it was cleared.
-  auto clear_marker = [&] {
-    if (!d.numeric || buf != original || !too_wide_marker(buf)) return false;
-    buf.assign(static_cast<std::size_t>(w), ' ');
-    pos = 0;
-    draw_field(n);
-    return true;
-  };
   for (;;) {
     rt_.show_input_cursor(rect_.row + d.row - 1, rect_.column + d.column - 1 + std::min(pos, w - 1));
     const int k = read_field_key();
     if (rt_.alerted(k)) return complete(k);
-    if ((k == keys::kBackspace || k == keys::kDel) && clear_marker()) continue;
     switch (k) {
       case keys::kEnter:
       case keys::kTab:
@@ -416,7 +404,16 @@ Window::Result Window::run_entry(int n) {
         return Result{Outcome::kBack, k};
       default: break;
     }
-    if (keys::is_printable(k) && numeric_char(k)) clear_marker();
+    // A number too wide for its picture cannot be edited digit by digit: typing or deleting
+    // replaces it whole.
+    const bool typed_number = (k >= '0' && k <= '9') || k == '-' || k == ' ';
+    const bool deleting = k == keys::kBackspace || k == keys::kDel;
+    if (d.numeric && buf == original && too_wide_marker(buf) && (typed_number || deleting)) {
+      buf.assign(static_cast<std::size_t>(w), ' ');
+      pos = 0;
+      draw_field(n);
+      if (deleting) continue;
+    }
     const LineEditor::Edit edit = editor.key(k, buf, pos);
     if (LineEditor::changed(edit)) draw_field(n);
     // Right past the last place rests on it.

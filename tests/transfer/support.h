@@ -16,6 +16,7 @@
 #include "platform/records/data_file.h"
 #include "platform/records/file.h"
 #include "shared/records.h"
+#include "shared/session.h"
 #include "tests/support/program_support.h"
 #include "transfer/master_records.h"
 #include "transfer/tmbxfer.h"
@@ -236,7 +237,7 @@ class TransferTest : public ::testing::Test {
   // Members go in this order so that the program closes its files before the tree goes.
   ScratchTree tree;
   TransferTerminal term;
-  forms::Session session{term};
+  shared::ProgramSession session{term};
   Tmbxfer program;
 
   End run(const std::function<void()>& procedure) { return run_on(term, procedure); }

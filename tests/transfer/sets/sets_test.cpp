@@ -53,7 +53,7 @@ TEST_F(Sets, WhatASetNameMayBe) {
     SCOPED_TRACE("typed \"" + c.typed + "\"");
     for (const auto& f : tree.files("start")) fs::remove(tree.path("start/" + f));
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.type(c.typed).press("Enter");
     if (c.stored != nullptr) t.type("a set").press({"Enter", "Enter"});
@@ -97,7 +97,7 @@ TEST_F(Sets, ANameTheDirectoryHoldsIsRefusedWhateverItsCase) {
     SCOPED_TRACE("typed \"" + c.typed + "\"");
     write_sets(tree, {{c.existing, "FIRST"}});
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press("Ins").type(c.typed).press("Enter");
     t.press({"C-Esc", "C-Esc"});  // the form, then the list
@@ -234,7 +234,7 @@ TEST_F(Sets, InsLeftWithoutAddingKeepsThePage) {
   for (const char* leave : {"Esc", "C-Esc"}) {
     SCOPED_TRACE(leave);
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press({"Down", "Ins", leave, "Enter"});
     ASSERT_EQ(run_on(t,

@@ -56,7 +56,7 @@ TEST_F(Start, OnlyCtrlEnterAtThePauseTakesThePath) {
   for (const char* key : {"Enter", "x", "Tab", "Up", "Esc"}) {
     SCOPED_TRACE(key);
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press("x").type("a:\\data\\").press({"Enter", key});
     // Back in the path: it still stands and is accepted as it is.
@@ -82,7 +82,7 @@ TEST_F(Start, BlankPathIsRefusedAndLongPathsAreCut) {
   EXPECT_EQ(program.LDT_FILE_NAME, "B:LOC_DAT.DAT");
 
   TransferTerminal t;
-  forms::Session s(t);
+  shared::ProgramSession s(t);
   Tmbxfer fresh;
   t.press("x").type(std::string(30, 'X')).press("Enter");
   ASSERT_EQ(run_on(t, [&] { fresh.SRC_DRIVE(); }), End::kKeysRanOut);
@@ -111,7 +111,7 @@ TEST_F(Start, TheSourceFilesLieWhereThePathPutsThem) {
     SCOPED_TRACE(c.path);
     for (const auto& f : set_files("OLD")) fs::remove(tree.path("start/" + f));
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press("x").type(c.path).press({"Enter", "C-Enter", "Enter"});
     if (c.halt != nullptr) {
@@ -152,7 +152,7 @@ TEST_F(Start, WithoutDirectoryOfSetsTheFormOpensAtOnce) {
     fs::remove(tree.path("start/TMBPRO.DAT"));
     fs::remove(tree.path("start/TMBPRO.K01"));
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press("x").type("B:").press({"Enter", "C-Enter", leave, "C-Esc"});
     ASSERT_EQ(run_on(t, [&] { fresh.TMBXFER(); }), End::kReturned) << t.keys_read();
@@ -252,7 +252,7 @@ TEST_F(Start, AMissingKeyFileIsRebuiltUnderTheRebuildLine) {
     write_set_files(tree, "ABC");
     ASSERT_TRUE(fs::remove(tree.path(std::string("start/") + c.key_file)));
     TransferTerminal t;
-    forms::Session s(t);
+    shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press("x").type("B:").press({"Enter", "C-Enter", "Enter", "C-Esc"});
     ASSERT_EQ(run_on(t, [&] { fresh.TMBXFER(); }), End::kReturned) << t.keys_read();
