@@ -97,7 +97,7 @@ class Tmbxfer : public shared::Program {
   CemtdataRecord CMT;
   CemLocRecord CLC;
   RemdexRecord RMX;
-  records::File TMBPRO;            // "TMBPRO.DAT"
+  records::File TMBPRO;            // kTmbproFileName
   records::File FIELDATA;          // FLD_FILE_NAME
   records::File LOC_DAT;           // LDT_FILE_NAME
   records::File CEMTDATA;          // CMT_FILE_NAME
@@ -159,16 +159,14 @@ class Tmbxfer : public shared::Program {
   // ---- end of TRANSFER and its routines ----
 
  private:
-  // What the form procedures borrow from the program.
-  shared::FormProgram form_program() {
-    return {ACTION, MESSAGE, [this] { SET_MEM_MSG(); }};
-  }
   // FLD_FILE_NAME and LDT_FILE_NAME from SRC_PATH.
   void name_source_files();
   // DEST_DESC and the set's three file names from the record of TMBPRO's buffer.
   void take_picked_set();
   // G_OPENFILES' steps 3 to 5, which a change of master set runs alone.
   void open_set_files();
+  // UPD_FILES' checks of its set name and description.
+  void check_set_field(int field);
 };
 
 }  // namespace tmb::transfer

@@ -47,41 +47,44 @@ bool names_another_place(std::string_view name) {
 }  // namespace
 
 void Tmbxfer::UPD_FILES() {
-  Text<6>& SET_NAME = upd_files_set_name_;
   shared::run_form(form_program(), {.kind = shared::FormKind::kUpdate,
-                                    .screen = upd_files_screen(SET_NAME, PRO, MESSAGE),
+                                    .screen = upd_files_screen(upd_files_set_name_, PRO, MESSAGE),
                                     .end_field = kEndField,
                                     .confirm_field = kConfirmField,
                                     .PASS_STARTED = upd_files_pass_started_,
                                     .file = &TMBPRO,
-                                    .check = [&](int field) {
-                                      if (field == kNameField) {
-                                        const std::string name(trim_right(SET_NAME.view()));
-                                        if (name.find(' ') != std::string::npos) {
-                                          sound_tone();
-                                          select_field(kNameField);
-                                          return;
-                                        }
-                                        if (names_another_place(name)) {
-                                          MESSAGE = "INVALID FILE NAME";
-                                          sound_tone();
-                                          select_field(kNameField);
-                                          return;
-                                        }
-                                        PRO.D_NAME = name + "_D.DAT";
-                                        if (DUPLICATE(PRO_NAME_KEY) == 1) {
-                                          MESSAGE = "FILENAME ALREADY EXISTS";
-                                          select_field(kNameField);
-                                          sound_tone();
-                                          return;
-                                        }
-                                        PRO.L_NAME = name + "_L.DAT";
-                                        PRO.R_NAME = name + "_R.DAT";
-                                      } else if (field == kDescField && PRO.DESC.is_blank()) {
-                                        sound_tone();
-                                        select_field(kDescField);
-                                      }
-                                    }});
+                                    .check = [this](int field) { check_set_field(field); }});
+}
+
+// A refused field is selected again with a beep; the name's file names are made only from a
+// name that passed.
+void Tmbxfer::check_set_field(int field) {
+  if (field == kDescField && PRO.DESC.is_blank()) {
+    sound_tone();
+    select_field(kDescField);
+  }
+  if (field != kNameField) return;
+  const std::string name(trim_right(upd_files_set_name_.view()));
+  if (name.find(' ') != std::string::npos) {
+    sound_tone();
+    select_field(kNameField);
+    return;
+  }
+  if (names_another_place(name)) {
+    MESSAGE = "INVALID FILE NAME";
+    sound_tone();
+    select_field(kNameField);
+    return;
+  }
+  PRO.D_NAME = name + "_D.DAT";
+  if (DUPLICATE(PRO_NAME_KEY) == 1) {
+    MESSAGE = "FILENAME ALREADY EXISTS";
+    select_field(kNameField);
+    sound_tone();
+    return;
+  }
+  PRO.L_NAME = name + "_L.DAT";
+  PRO.R_NAME = name + "_R.DAT";
 }
 
 }  // namespace tmb::transfer

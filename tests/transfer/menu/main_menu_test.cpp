@@ -168,6 +168,38 @@ TEST_F(Menu, TheSourceFilesFollowEachChangeOfPath) {
   EXPECT_TRUE(program.FIELDATA.is_open());
 }
 
+// In the path window opened from the menu the menu's alerted keys complete the field in hand:
+// Ctrl-Esc does not cancel, Ctrl-Enter at the pause takes the path.
+TEST_F(Menu, InTheChangeOfPathCtrlEscAndCtrlEnterCompleteTheField) {
+  term.press({"Down", "Down", "Enter"}).type("B:");
+  term.press({"C-Esc", "C-Esc", "C-Enter", "C-Enter", "C-Esc"});
+  ASSERT_EQ(run_program(), End::kReturned) << keys();
+  EXPECT_EQ(program.SRC_PATH, "B:");
+  EXPECT_EQ(menu_bars(last_shot()), (MenuBars{"OLD SET", "B:"}));
+  EXPECT_EQ(program.FIELDATA.data_path(), tree.path("b/FIELDATA.DAT"));
+  EXPECT_EQ(term.beeps(), 0);
+}
+
+// Started without a path, the menu's changes open what is missing, each its own files only.
+TEST_F(Menu, AStartWithoutPathThenASetThenAPath) {
+  TransferTerminal t;
+  shared::ProgramSession s(t);
+  Tmbxfer fresh;
+  t.press({"x", "Esc"});                // no path: nothing opened
+  t.press({"Down", "Enter", "Enter"});  // the set OLD
+  t.press({"C-Esc"});
+  ASSERT_EQ(run_on(t, [&] { fresh.TMBXFER(); }), End::kReturned) << t.keys_read();
+  EXPECT_EQ(menu_bars(t.shots().back()), (MenuBars{"OLD SET", ""}));
+  EXPECT_TRUE(fresh.TMBPRO.is_open() && fresh.CEMTDATA.is_open() && fresh.CEM_LOC.is_open() &&
+              fresh.REMDEX.is_open());
+  EXPECT_FALSE(fresh.FIELDATA.is_open() || fresh.LOC_DAT.is_open())
+      << "a change of set opens no source file";
+
+  t.type("B:").press({"Enter", "C-Enter"});
+  ASSERT_EQ(run_on(t, [&] { fresh.CHANGE_SOURCE(); }), End::kReturned) << t.keys_read();
+  EXPECT_TRUE(fresh.FIELDATA.is_open() && fresh.LOC_DAT.is_open());
+}
+
 TEST_F(Menu, EveryScreenShowsItsOwnHelpTopic) {
   std::ofstream(tree.path("start/TMBXFER.HLP")) << [] {
     std::ifstream in(std::string(TMB_SOURCE_DIR) + "/transfer/TMBXFER.HLP");

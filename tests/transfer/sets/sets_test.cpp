@@ -9,20 +9,17 @@
 namespace tmb::transfer {
 namespace {
 
+// The list as the start-up opens it: the directory just opened, then pick mode.
+void pick_set(Tmbxfer& program) {
+  program.PRE_OPEN();
+  program.ACTION = shared::action::kPick;
+  program.SEL_FILE();
+}
+
 class Sets : public TransferTest {
  protected:
-  // The list as the start-up opens it: the directory just opened, then pick mode.
   End pick() {
-    return run([this] {
-      program.PRE_OPEN();
-      program.ACTION = shared::action::kPick;
-      program.SEL_FILE();
-    });
-  }
-  int shots_showing(const std::string& text) const {
-    int n = 0;
-    for (const auto& shot : term.shots()) n += shows(shot, text) ? 1 : 0;
-    return n;
+    return run([this] { pick_set(program); });
   }
 };
 
@@ -58,14 +55,7 @@ TEST_F(Sets, WhatASetNameMayBe) {
     t.type(c.typed).press("Enter");
     if (c.stored != nullptr) t.type("a set").press({"Enter", "Enter"});
     if (c.stored == nullptr) t.press("C-Esc");
-    ASSERT_EQ(run_on(t,
-                     [&] {
-                       fresh.PRE_OPEN();
-                       fresh.ACTION = shared::action::kPick;
-                       fresh.SEL_FILE();
-                     }),
-              End::kReturned)
-        << t.keys_read();
+    ASSERT_EQ(run_on(t, [&] { pick_set(fresh); }), End::kReturned) << t.keys_read();
     if (c.stored != nullptr) {
       EXPECT_EQ(t.beeps(), 0);
       EXPECT_EQ(fresh.ACTION, shared::action::kNone) << "picked";
@@ -101,14 +91,7 @@ TEST_F(Sets, ANameTheDirectoryHoldsIsRefusedWhateverItsCase) {
     Tmbxfer fresh;
     t.press("Ins").type(c.typed).press("Enter");
     t.press({"C-Esc", "C-Esc"});  // the form, then the list
-    ASSERT_EQ(run_on(t,
-                     [&] {
-                       fresh.PRE_OPEN();
-                       fresh.ACTION = shared::action::kPick;
-                       fresh.SEL_FILE();
-                     }),
-              End::kReturned)
-        << t.keys_read();
+    ASSERT_EQ(run_on(t, [&] { pick_set(fresh); }), End::kReturned) << t.keys_read();
     EXPECT_EQ(t.beeps(), 1);
     const auto form = set_form(t.shots()[t.shots().size() - 2]);
     ASSERT_TRUE(form.has_value());
@@ -237,14 +220,7 @@ TEST_F(Sets, InsLeftWithoutAddingKeepsThePage) {
     shared::ProgramSession s(t);
     Tmbxfer fresh;
     t.press({"Down", "Ins", leave, "Enter"});
-    ASSERT_EQ(run_on(t,
-                     [&] {
-                       fresh.PRE_OPEN();
-                       fresh.ACTION = shared::action::kPick;
-                       fresh.SEL_FILE();
-                     }),
-              End::kReturned)
-        << t.keys_read();
+    ASSERT_EQ(run_on(t, [&] { pick_set(fresh); }), End::kReturned) << t.keys_read();
     const auto back = set_rows(t.shots().back());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->rows, (std::vector<std::string>{"SET A", "SET B"}));

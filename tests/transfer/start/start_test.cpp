@@ -145,6 +145,23 @@ TEST_F(Start, TheSourceFilesLieWhereThePathPutsThem) {
   }
 }
 
+// A set's file that cannot be opened for another reason than a missing file or key file
+// halts under its declared name, again after every Enter.
+TEST_F(Start, ASetFileThatCannotBeOpenedHalts) {
+  write_data_disk(tree, "b");
+  write_sets(tree, {{"ABC", "FIRST SET"}});
+  write_set_files(tree, "ABC");
+  fs::permissions(tree.path("start/ABC_L.DAT"), fs::perms::owner_read | fs::perms::group_read);
+  start_with("B:");
+  term.press({"Enter", "Enter", "Esc"});
+  ASSERT_EQ(run_program(), End::kProgramEnded) << keys();
+  int halts = 0;
+  for (const auto& shot : term.shots())
+    halts += shows(shot, "'CEM_LOC: FILE OPENED READ-ONLY'") ? 1 : 0;
+  EXPECT_EQ(halts, 2);
+  EXPECT_EQ(open_files(), (std::vector<std::string>{"TMBPRO", "FIELDATA", "LOC_DAT", "CEMTDATA"}));
+}
+
 TEST_F(Start, WithoutDirectoryOfSetsTheFormOpensAtOnce) {
   write_data_disk(tree, "b");
   for (const char* leave : {"Esc", "C-Esc"}) {
