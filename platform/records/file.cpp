@@ -369,7 +369,8 @@ Outcome File::add_appended_keys(int* duplicates_code) {
       }
       TMB_TRY(from_key(key.insert(value, recno)));
     }
-    TMB_TRY(from_key(key.sync()));
+    // The pages changed stay in the cache like those of an ADD: the key is derived, and an
+    // open after an unclean end rebuilds it from the records.
     std::sort(duplicates.begin(), duplicates.end());
     const std::string key_name(decl_.keys[k].name);
     for (uint32_t recno : duplicates) listings[k] += key_name + " " + std::to_string(recno) + "\n";
