@@ -95,6 +95,22 @@ TEST_F(TransferTest, NoThenEscInTheListEndsTheRunAtTheSecondCemetery) {
                       "     1|PRESS \"ESC\" TO ABORT TRANSFER"),
             term.progress().end());
   EXPECT_EQ(term.progress().back(), "     1|REBUILDING MASTER KEY FILES  ");
+  // The progress window as the question found it, above the question's window.
+  const auto asked =
+      std::find_if(term.shots().begin(), term.shots().end(), [](const screen::Grid& g) {
+        return screen_text(g).find("THIS CEMETERY ID ALREADY EXISTS") != std::string::npos;
+      });
+  ASSERT_NE(asked, term.shots().end());
+  const std::vector<std::string> window = {
+      "╔═══════════════════════════════╗", "║    PROCESSING RECORD      1   ║",
+      "╟───────────────────────────────╢", "║ PRESS \"ESC\" TO ABORT TRANSFER ║",
+      "╚═══════════════════════════════╝",
+  };
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_EQ(testing_support::text_of(*asked, 7 + row, 25, 33),
+              window[static_cast<std::size_t>(row)]);
+  }
+  EXPECT_EQ(testing_support::attr_of(*asked, 8, 30), 0x1F) << "white on blue";
 }
 
 struct IdCase {
