@@ -152,11 +152,12 @@ void DataFile::will_read_slot(uint32_t recno) {
 
 Outcome DataFile::write_slot(uint32_t recno, const uint8_t* slot) {
   const uint64_t at = slot_offset(recno, slot_size_);
-  // Appends, and rewrites such as a counter record's after every record of a bulk run, go
-  // through a view of the file: no call per record.
-  if (uint8_t* view = file_->map_for_writing(at, slot_size_)) {
-    std::memcpy(view, slot, slot_size_);
-    return {};
+  if (recno > slot_count_) {
+    // Appends go through a view of the file's end: no call per record.
+    if (uint8_t* view = file_->map_for_writing(at, slot_size_)) {
+      std::memcpy(view, slot, slot_size_);
+      return {};
+    }
   }
   return from_storage(file_->write(at, {slot, slot_size_}));
 }
