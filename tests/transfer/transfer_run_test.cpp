@@ -176,6 +176,16 @@ TEST_F(TransferTest, OtherKeysAreTakenAndDropped) {
   EXPECT_EQ(term.looks(), 6);
 }
 
+// The counter moves for every grave, but the terminal is brought up to date at its own
+// pace, not once a grave; the last count stands when the run ends.
+TEST_F(TransferTest, TheCounterReachesTheTerminalAtABoundedRate) {
+  constexpr int kGraves = 3000;
+  for (int i = 1; i <= kGraves; ++i) add_grave(program, "1   ", i, "G");
+  EXPECT_EQ(transfer(false), End::kReturned) << keys_read();
+  EXPECT_LT(term.progress().size(), static_cast<std::size_t>(kGraves / 10));
+  EXPECT_EQ(term.progress().back(), "  3000|REBUILDING MASTER KEY FILES  ");
+}
+
 TEST_F(TransferTest, ASecondRunAppendsTheGravesAgain) {
   add_grave(program, "1   ", 1, "A", "", "*ANN LEE*");
   add_grave(program, "1   ", 2, "B");
