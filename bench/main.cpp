@@ -1,4 +1,4 @@
-// The record manager beside SQLite: six workloads at each N, every measurement in a fresh
+// The record manager beside SQLite: eight workloads at each N, every measurement in a fresh
 // process of its own (so that its peak memory is its own), ours and SQLite alternating.
 //
 //   tmb_bench [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...] [--only ours|sqlite]
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   std::string dir = "/tmp/tmb-bench";
   int runs = 3;
   std::vector<uint64_t> sizes = {100000, 1000000};
-  std::vector<bool> wanted(7, true);
+  std::vector<bool> wanted(9, true);
   std::string only;  // one store alone, for profiling
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (a == "--workloads" && i + 1 < argc) {
-      // Later workloads read the files of earlier ones: 4 to 6 need 1 and 2.
-      wanted.assign(7, false);
+      // Later workloads read the files of earlier ones: 4 to 6 need 1 and 2, 8 needs 7.
+      wanted.assign(9, false);
       std::istringstream s(argv[++i]);
       for (std::string v; std::getline(s, v, ',');) wanted.at(std::stoul(v)) = true;
     } else {
@@ -140,22 +140,29 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  static const char* kNames[] = {"", "1 APPEND N graves with memos", "2 BUILD the three keys",
-                                 "3 ADD N name entries", "4 SET + 18 NEXT, 18 PREVIOUS",
-                                 "5 interactive ADD + sync", "6 OPEN + first record, fresh process"};
-  static const double kGoals[] = {0, 0.25, 0.33, 0.5, 0.25, 1.0, 1.0};
+  static const char* kNames[] = {"",
+                                 "1 APPEND N graves with memos",
+                                 "2 BUILD the three keys",
+                                 "3 ADD N name entries",
+                                 "4 SET + 18 NEXT, 18 PREVIOUS",
+                                 "5 interactive ADD + sync",
+                                 "6 OPEN + first record, fresh process",
+                                 "7 TRANSFER a bulk disk of N graves into an empty set",
+                                 "8 TRANSFER 5,000 graves into a set of N"};
+  static const double kGoals[] = {0, 0.25, 0.33, 0.5, 0.25, 1.0, 1.0, 0.33, 0.33};
   try {
     std::map<std::pair<uint64_t, int>, Figures> all;
     for (uint64_t n : sizes) {
       fs::create_directories(dir);
       tmb::bench::write_data(dir, n + 1000, n);
+      if (wanted[7] || wanted[8]) tmb::bench::write_transfer_disks(dir, n);
       for (int run = 0; run < runs; ++run) {
         const std::string ours_dir = dir + "/ours", sqlite_dir = dir + "/sqlite";
         fs::remove_all(ours_dir);
         fs::remove_all(sqlite_dir);
         fs::create_directories(ours_dir);
         fs::create_directories(sqlite_dir);
-        for (int w = 1; w <= 6; ++w) {
+        for (int w = 1; w <= 8; ++w) {
           if (!wanted[w]) continue;
           const bool ours_first = (run + w) % 2 == 0;
           for (int k = 0; k < 2; ++k) {
@@ -203,6 +210,14 @@ int main(int argc, char** argv) {
       for (const auto& m : f.ours) peak = std::max(peak, m.peak_kib);
       std::printf("BUILD of %llu graves alone in a fresh process: peak %ld MiB (goal <= 128 MiB: %s)\n",
                   static_cast<unsigned long long>(key.first), peak / 1024, peak <= 128 * 1024 ? "met" : "MISSED");
+    }
+    for (const auto& [key, f] : all) {
+      if (key.second < 7 || f.ours.empty()) continue;
+      long peak = 0;
+      for (const auto& m : f.ours) peak = std::max(peak, m.peak_kib);
+      std::printf("Transfer workload %d at N=%llu: peak %ld MiB (goal <= 128 MiB: %s)\n",
+                  key.second, static_cast<unsigned long long>(key.first), peak / 1024,
+                  peak <= 128 * 1024 ? "met" : "MISSED");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tmb_bench: %s\n", e.what());

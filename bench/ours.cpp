@@ -120,6 +120,9 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
       r.seconds = since(t);
       break;
     }
+    case 7:
+    case 8:
+      return ours_transfer(workload, dir, data);
     default: throw std::invalid_argument("workload");
   }
   return r;

@@ -18,4 +18,9 @@ struct Result {
 Result ours_workload(int workload, uint64_t n, const std::string& dir, const std::string& data);
 Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const std::string& data);
 
+// The transfer workloads 7 and 8 (bench/transfer.cpp), and their data disks, made once per N.
+void write_transfer_disks(const std::string& data, uint64_t n);
+Result ours_transfer(int workload, const std::string& dir, const std::string& data);
+Result sqlite_transfer(int workload, const std::string& dir, const std::string& data);
+
 }  // namespace tmb::bench

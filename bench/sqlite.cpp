@@ -9,45 +9,13 @@
 
 #include "bench/data.h"
 #include "bench/ours.h"
+#include "bench/sqlite_db.h"
 
 namespace tmb::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-class Db {
- public:
-  explicit Db(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-      throw std::runtime_error("open " + path + ": " + sqlite3_errmsg(db_));
-    }
-  }
-  ~Db() { sqlite3_close(db_); }
-  void exec(const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-      std::string m = err ? err : "?";
-      sqlite3_free(err);
-      throw std::runtime_error(sql + ": " + m);
-    }
-  }
-  sqlite3_stmt* prepare(const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
-    }
-    return s;
-  }
-  void step_done(sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error(std::string("step: ") + sqlite3_errmsg(db_));
-    sqlite3_reset(s);
-  }
-  sqlite3* get() { return db_; }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 constexpr const char* kGraveTable =
     "CREATE TABLE graves(cemetery_num INTEGER, add_num INTEGER, last_name TEXT, first_name TEXT,"
@@ -209,6 +177,9 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
       sqlite3_finalize(s);
       break;
     }
+    case 7:
+    case 8:
+      return sqlite_transfer(workload, dir, data);
     default: throw std::invalid_argument("workload");
   }
   return r;

@@ -54,7 +54,7 @@ void Tmbxfer::MAIN_MENU() {
     if (choice == shared::kMenuLeft) return;
     switch (choice) {
       case kTransfer:
-        sound_tone();  // until the transfer run stands
+        TRANSFER();
         break;
       case kChangeDest:
         if (!CHANGE_DEST()) return;

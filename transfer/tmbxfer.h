@@ -17,11 +17,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/records/file.h"
 #include "platform/text/fixed.h"
 #include "shared/form_machinery.h"
 #include "shared/list_machinery.h"
+#include "shared/marked_names.h"
 #include "shared/program.h"
 #include "shared/records.h"
 #include "shared/start_up.h"
@@ -143,6 +145,16 @@ class Tmbxfer : public shared::Program {
   SelFileVars sel_file_;
 
   // ---- TRANSFER and its routines: own variables ----
+  struct TransferVars {
+    int32_t LAST_ADD_NUM = 0;
+    int32_t CUR_CEMETERY = 0;
+    shared::MarkedNameScan scan;  // MARK_POS, OPEN_POS, CLOSE_POS, MARKED_NAME, NAME_LEN
+    int32_t LAST_BLANK = 0;
+    int32_t COUNT = 0;            // the progress window's counter
+    Text<29> STATUS;              // and its status line
+    bool ended = false;           // NEW_CEMETERY ended the run
+    std::string failed_write;     // the run's first failed write: "FILE: ERROR TEXT"
+  } transfer_;
 
   // ---- end of TRANSFER and its routines ----
 

@@ -186,13 +186,38 @@ KeyStatus PageCache::write(Frame* f) {
 KeyStatus PageCache::flush() {
   std::sort(dirty_.begin(), dirty_.end(),
             [](const Frame* a, const Frame* b) { return a->page < b->page; });
+  // Neighbouring pages go out in one write: entries added in key order to a tree built in
+  // order change leaves that lie one after another in the file.
+  constexpr std::size_t kRunBytes = std::size_t{256} << 10;
+  std::vector<uint8_t> run;
   std::size_t done = 0;
-  for (; done < dirty_.size(); ++done) {
-    KeyStatus s = write(dirty_[done]);
+  while (done < dirty_.size()) {
+    std::size_t end = done + 1;
+    while (end < dirty_.size() && dirty_[end]->page == dirty_[end - 1]->page + 1 &&
+           (end - done + 1) * page_size_ <= kRunBytes) {
+      ++end;
+    }
+    KeyStatus s;
+    if (end - done == 1) {
+      s = write(dirty_[done]);
+    } else {
+      run.resize((end - done) * page_size_);
+      for (std::size_t i = done; i < end; ++i) {
+        seal_page(dirty_[i]->data.get(), page_size_);
+        std::memcpy(run.data() + (i - done) * page_size_, dirty_[i]->data.get(), page_size_);
+      }
+      storage::Status st = file_->write(uint64_t{dirty_[done]->page} * page_size_, run);
+      if (st.ok()) {
+        for (std::size_t i = done; i < end; ++i) dirty_[i]->dirty = false;
+      } else {
+        s = io_error(st, path_);
+      }
+    }
     if (!s.ok()) {
       dirty_.erase(dirty_.begin(), dirty_.begin() + static_cast<std::ptrdiff_t>(done));
       return s;
     }
+    done = end;
   }
   dirty_.clear();
   return KeyStatus::Ok();

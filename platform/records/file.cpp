@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -98,6 +99,51 @@ class KeyChanges {
   std::vector<Done> done_;
   std::size_t failed_ = std::numeric_limits<std::size_t>::max();
 };
+
+// Calls visit(recno, record) for every live slot from `first` on, read a chunk at a time.
+template <class Visit>
+Outcome each_live_slot(DataFile& data, uint32_t first, Visit&& visit) {
+  constexpr uint32_t kChunk = 512;
+  std::vector<uint8_t> buf(std::size_t{kChunk} * data.slot_size());
+  for (; first <= data.slot_count(); first += kChunk) {
+    uint32_t got = 0;
+    TMB_TRY(data.read_slots(first, kChunk, buf.data(), &got));
+    if (got == 0) break;
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* slot = buf.data() + std::size_t{i} * data.slot_size();
+      if (DataFile::is_live(slot)) TMB_TRY(visit(first + i, DataFile::record_of(slot)));
+    }
+  }
+  return {};
+}
+
+// Runs `work` for each key given, on a thread each where the storage allows it; the first
+// failure in key order is the result, and an exception thrown by one is thrown again here.
+Outcome each_key_at_once(bool threads, const std::vector<std::size_t>& keys,
+                         const std::function<Outcome(std::size_t)>& work) {
+  std::vector<Outcome> results(keys.size());
+  std::vector<std::exception_ptr> thrown(keys.size());
+  auto run = [&](std::size_t i) {
+    try {
+      results[i] = work(keys[i]);
+    } catch (...) {
+      thrown[i] = std::current_exception();
+    }
+  };
+  if (threads && keys.size() > 1) {
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < keys.size(); ++i) others.emplace_back(run, i);
+    run(0);
+    for (std::thread& t : others) t.join();
+  } else {
+    for (std::size_t i = 0; i < keys.size(); ++i) run(i);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (thrown[i]) std::rethrow_exception(thrown[i]);
+    TMB_TRY(results[i]);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -228,6 +274,7 @@ int File::open_files(bool build_keys) {
   }
   files_ = std::move(f);
   registry().insert(this);
+  keys_rebuilt(!storage_.exists(files_->names.duplicates));
   if (dirty) {
     if (Outcome o = recover(); !o.ok()) return abandon(o.code, o.detail);
   }
@@ -268,64 +315,43 @@ Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) 
   for (std::size_t i = 0; i < f.keys.size(); ++i) {
     if (only == nullptr || (*only)[i]) TMB_TRY(from_key(f.keys[i]->start_build(&builders[i])));
   }
-  DataFile& data = *f.data;
-  constexpr uint32_t kChunk = 512;
-  std::vector<uint8_t> buf(std::size_t{kChunk} * data.slot_size());
   std::vector<uint8_t> value;
   std::vector<uint16_t> lengths;
   for (const KeyDecl& k : decl_.keys) lengths.push_back(key_value_length(decl_, k));
-  for (uint32_t first = 1; first <= data.slot_count(); first += kChunk) {
-    uint32_t got = 0;
-    TMB_TRY(data.read_slots(first, kChunk, buf.data(), &got));
-    if (got == 0) break;
-    for (uint32_t i = 0; i < got; ++i) {
-      const uint8_t* slot = buf.data() + std::size_t{i} * data.slot_size();
-      if (!DataFile::is_live(slot)) continue;
-      for (std::size_t k = 0; k < builders.size(); ++k) {
-        if (!builders[k]) continue;
-        value.resize(lengths[k]);
-        if (!encode_key(decl_, decl_.keys[k], DataFile::record_of(slot), value.data())) continue;
-        TMB_TRY(from_key(builders[k]->add(value, first + i)));
-      }
+  auto add_record = [&](uint32_t recno, const uint8_t* record) -> Outcome {
+    for (std::size_t k = 0; k < builders.size(); ++k) {
+      if (!builders[k]) continue;
+      value.resize(lengths[k]);
+      if (!encode_key(decl_, decl_.keys[k], record, value.data())) continue;
+      TMB_TRY(from_key(builders[k]->add(value, recno)));
     }
-  }
+    return {};
+  };
+  TMB_TRY(each_live_slot(*f.data, 1, add_record));
   // Each key sorts and writes its own file: on a storage that allows it they do so at once,
   // one thread a key, which is where a rebuild spends most of its time.
   std::vector<std::string> listings(builders.size());
-  std::vector<Outcome> results(builders.size());
-  std::vector<std::exception_ptr> thrown(builders.size());
-  auto finish_key = [&](std::size_t k) {
-    try {
-      const std::string key_name(decl_.keys[k].name);
-      results[k] = from_key(builders[k]->finish([&](uint32_t recno) {
-        listings[k] += key_name + " " + std::to_string(recno) + "\n";
-      }));
-    } catch (...) {
-      thrown[k] = std::current_exception();
-    }
-  };
   std::vector<std::size_t> building;
   for (std::size_t k = 0; k < builders.size(); ++k) {
     if (builders[k]) building.push_back(k);
   }
-  if (storage_.allows_threads() && building.size() > 1) {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < building.size(); ++i) threads.emplace_back(finish_key, building[i]);
-    finish_key(building[0]);
-    for (std::thread& t : threads) t.join();
-  } else {
-    for (std::size_t k : building) finish_key(k);
-  }
+  TMB_TRY(each_key_at_once(storage_.allows_threads(), building, [&](std::size_t k) {
+    const std::string key_name(decl_.keys[k].name);
+    return from_key(builders[k]->finish(
+        [&](uint32_t recno) { listings[k] += key_name + " " + std::to_string(recno) + "\n"; }));
+  }));
   std::string listing;
-  for (std::size_t k = 0; k < builders.size(); ++k) {
-    if (thrown[k]) std::rethrow_exception(thrown[k]);
-    TMB_TRY(results[k]);
-    listing += listings[k];
-  }
+  for (const std::string& l : listings) listing += l;
   position_->hinted = false;
   // A repair of some keys leaves the list of the last rebuild as it is.
   if (only != nullptr) return {};
-  const std::string& bld = f.names.duplicates;
+  TMB_TRY(write_duplicates_list(listing, duplicates_code));
+  keys_rebuilt(listing.empty());
+  return {};
+}
+
+Outcome File::write_duplicates_list(const std::string& listing, int* duplicates_code) {
+  const std::string& bld = files_->names.duplicates;
   if (listing.empty()) {
     if (storage_.exists(bld)) TMB_TRY(from_storage(storage_.remove(bld)));
     return {};
@@ -335,6 +361,92 @@ Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) 
   TMB_TRY(from_storage(out->write(0, {reinterpret_cast<const uint8_t*>(listing.data()), listing.size()})));
   TMB_TRY(from_storage(out->sync()));
   *duplicates_code = kDuplicateKey;
+  return {};
+}
+
+void File::keys_rebuilt(bool whole) {
+  keys_whole_ = whole;
+  keys_cover_ = files_->data->slot_count();
+}
+
+bool File::appended_keys_suffice() const {
+  const DataFile& data = *files_->data;
+  if (!keys_whole_ || write_failed_ || data.slot_count() <= keys_cover_) return false;
+  // Beyond a small share of the file, sorting everything anew is cheaper than inserting.
+  const uint64_t appended = data.slot_count() - keys_cover_;
+  return appended * 16 <= data.live_count();
+}
+
+Outcome File::add_appended_keys(int* duplicates_code) {
+  *duplicates_code = kOk;
+  Opened& f = *files_;
+  DataFile& data = *f.data;
+  const std::size_t nkeys = decl_.keys.size();
+  // Per key, entries of value bytes and record number stored high byte first, so that
+  // comparing whole entries orders them by value, then record number, as the tree does.
+  std::vector<std::vector<uint8_t>> entries(nkeys);
+  std::vector<std::size_t> widths(nkeys);
+  for (std::size_t k = 0; k < nkeys; ++k) widths[k] = key_value_length(decl_, decl_.keys[k]) + 4u;
+  auto take_record = [&](uint32_t recno, const uint8_t* record) -> Outcome {
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      std::vector<uint8_t>& e = entries[k];
+      const std::size_t at = e.size();
+      e.resize(at + widths[k]);
+      if (!encode_key(decl_, decl_.keys[k], record, e.data() + at)) {
+        e.resize(at);
+        continue;
+      }
+      for (int b = 0; b < 4; ++b)
+        e[at + widths[k] - 1 - b] = static_cast<uint8_t>(recno >> (8 * b));
+    }
+    return {};
+  };
+  TMB_TRY(each_live_slot(data, keys_cover_ + 1, take_record));
+  std::vector<std::string> listings(nkeys);
+  std::vector<std::size_t> all(nkeys);
+  for (std::size_t k = 0; k < nkeys; ++k) all[k] = k;
+  auto add_entries = [&](std::size_t k) -> Outcome {
+    const std::size_t w = widths[k];
+    const uint8_t* base = entries[k].data();
+    std::vector<uint32_t> order(entries[k].size() / w);
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    // In key order the inserts walk the tree's pages once, each page met while it is cached.
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::memcmp(base + std::size_t{a} * w, base + std::size_t{b} * w, w) < 0;
+    });
+    KeyFile& key = *f.keys[k];
+    const bool unique = !decl_.keys[k].duplicates;
+    std::vector<uint32_t> duplicates;
+    for (uint32_t i : order) {
+      const std::span<const uint8_t> value(base + std::size_t{i} * w, w - 4);
+      const uint8_t* r = value.data() + value.size();
+      const uint32_t recno =
+          uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3];
+      if (unique) {
+        // Every record already keyed has a lower number: as in a rebuild, the lowest keeps
+        // the value and the others are listed.
+        uint32_t other = 0;
+        TMB_TRY(from_key(key.find_value(value, 0, &other)));
+        if (other != 0) {
+          duplicates.push_back(recno);
+          continue;
+        }
+      }
+      TMB_TRY(from_key(key.insert(value, recno)));
+    }
+    // The pages changed stay in the cache like those of an ADD: the key is derived, and an
+    // open after an unclean end rebuilds it from the records.
+    std::sort(duplicates.begin(), duplicates.end());
+    const std::string key_name(decl_.keys[k].name);
+    for (uint32_t recno : duplicates) listings[k] += key_name + " " + std::to_string(recno) + "\n";
+    return {};
+  };
+  TMB_TRY(each_key_at_once(storage_.allows_threads(), all, add_entries));
+  std::string listing;
+  for (const std::string& l : listings) listing += l;
+  position_->hinted = false;
+  TMB_TRY(write_duplicates_list(listing, duplicates_code));
+  keys_rebuilt(listing.empty());
   return {};
 }
 
@@ -373,6 +485,7 @@ int File::create() {
   if (storage_.exists(f->names.duplicates)) (void)storage_.remove(f->names.duplicates);
   files_ = std::move(f);
   registry().insert(this);
+  keys_rebuilt(true);
   return finish(kOk);
 }
 
@@ -437,7 +550,8 @@ int File::remove() {
 int File::build() {
   if (!files_) return open_files(true);
   int duplicates = kOk;
-  Outcome o = rebuild_keys(&duplicates);
+  last_build_added_only_ = appended_keys_suffice();
+  Outcome o = last_build_added_only_ ? add_appended_keys(&duplicates) : rebuild_keys(&duplicates);
   if (o.ok() && written_since_sync_) o.code = sync();
   if (!o.ok()) {
     write_failed_ = true;
@@ -750,6 +864,9 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     if (next_free > data.slot_count()) next_free = 0;
   }
   const bool at_end = !rewrite && data.free_head() == 0;
+  // A keyed write among appended records, or an append into a freed slot, leaves the keys
+  // for a whole rebuild.
+  if (nkeys > 0 ? data.slot_count() > keys_cover_ : !at_end) keys_whole_ = false;
   if (rewrite) {
     previous = old_slot;
   } else if (at_end) {
@@ -800,6 +917,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   } else {
     data.note_taken(recno, next_free);
   }
+  if (nkeys > 0 && keys_whole_) keys_cover_ = data.slot_count();
   current_ = recno;
   position_at(recno, record);
   position_->hinted = false;
@@ -836,6 +954,7 @@ int File::erase() {
   std::vector<uint8_t> old_slot;
   if (Outcome o = read_record(current_, false, &old_slot); !o.ok()) return finish(o.code, o.detail);
   if (Outcome o = begin_write(); !o.ok()) return finish(o.code, o.detail);
+  if (data.slot_count() > keys_cover_) keys_whole_ = false;
   const uint32_t recno = current_;
   std::vector<uint8_t> slot(data.slot_size());
   data.make_free(slot.data(), data.free_head());

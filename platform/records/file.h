@@ -113,6 +113,8 @@ class File {
   // Tests and checks: live records, and whether a key agrees entry for entry with them.
   uint32_t record_count() const;
   KeyFile* key_file(std::size_t index);
+  // Whether the last BUILD added only the appended records' entries instead of rebuilding.
+  bool last_build_added_only() const { return last_build_added_only_; }
 
   // For sync_written_files().
   int sync();
@@ -132,6 +134,12 @@ class File {
   Outcome recover();
   // All keys, listing unique duplicates in the .BLD file; or only those marked, leaving it.
   Outcome rebuild_keys(int* duplicates_code, const std::vector<bool>* only = nullptr);
+  // BUILD after appends at the end to keys that were whole before them: only the appended
+  // records' entries are added, and the keys and duplicates list come out as a rebuild's.
+  bool appended_keys_suffice() const;
+  Outcome add_appended_keys(int* duplicates_code);
+  Outcome write_duplicates_list(const std::string& listing, int* duplicates_code);
+  void keys_rebuilt(bool whole);
   // After a failed change: rebuilds the keys marked broken once the data is restored.
   bool repair_keys(const std::vector<bool>& broken, bool data_restored);
   Outcome write_record(bool keyed, bool rewrite);
@@ -158,6 +166,11 @@ class File {
   bool bof_ = false;
   bool written_since_sync_ = false;
   bool write_failed_ = false;  // this session's files may disagree: the next OPEN repairs
+  // Every live record up to slot keys_cover_ has all its entries and no duplicates were
+  // listed; slots past it were appended at the end since, without entries.
+  bool keys_whole_ = false;
+  uint32_t keys_cover_ = 0;
+  bool last_build_added_only_ = false;
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
   std::vector<uint8_t> scan_;  // slots looked at for the next record by number

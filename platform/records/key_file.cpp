@@ -782,7 +782,8 @@ struct KeyFile::Impl {
 };
 
 // Writes a tree bottom-up from entries in ascending order: leaves filled one after another,
-// each finished page handed up to the interior level above as soon as it is complete.
+// each finished page handed up to the interior level above as soon as it is complete. A leaf
+// keeps a tenth of its room free, so that entries added later seldom split it.
 class TreeWriter {
  public:
   TreeWriter(KeyFile::Impl& f) : f_(f), g_(f.g) {}
@@ -790,7 +791,7 @@ class TreeWriter {
   KeyStatus add(const uint8_t* entry) {
     if (!leaf_open_) {
       open_leaf(next_page_++, 0);
-    } else if (btree::page_count(leaf_.data()) == g_.leaf_capacity) {
+    } else if (btree::page_count(leaf_.data()) == g_.leaf_capacity - g_.leaf_capacity / 10) {
       uint32_t id = next_page_++;
       btree::set_link(leaf_.data(), id);
       KeyStatus s = close_leaf();

@@ -6,11 +6,14 @@
 
 #include <initializer_list>
 #include <optional>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/records/errors.h"
+#include "platform/records/data_file.h"
 #include "platform/records/file.h"
 #include "shared/records.h"
 #include "shared/session.h"
@@ -159,28 +162,22 @@ inline void write_sets(const ScratchTree& tree,
   ASSERT_EQ(records::CLOSE(file), 0);
 }
 
-// The records of TMBPRO.DAT in the start directory, in the order of PRO:NAME_KEY.
+// The records of TMBPRO.DAT in the start directory, in the order of PRO:NAME_KEY. Read from
+// the file's slots, since the program under test holds the file open (and locked).
 inline std::vector<std::string> set_records(const ScratchTree& tree) {
-  TmbproRecord PRO;
-  records::File file(tmbpro_decl(), PRO.bytes());
-  const std::string name = tree.path("start/TMBPRO.DAT");
-  file.name_from(name);
+  std::ifstream in(tree.path("start/TMBPRO.DAT"), std::ios::binary);
+  if (!in) return {"cannot open TMBPRO.DAT"};
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t kHeader = records::DataFile::kHeaderSize;
+  constexpr std::size_t kSlot = records::DataFile::kOwnBytes + kTmbproRecordLength;
   std::vector<std::string> out;
-  if (records::OPEN(file) != 0) return {"cannot open: " + records::error_text()};
-  records::SET(file.key(0));
-  while (records::NEXT(file) == 0) {
-    out.emplace_back(reinterpret_cast<const char*>(PRO.bytes().data()), kTmbproRecordLength);
+  for (std::size_t at = kHeader; at + kSlot <= bytes.size(); at += kSlot) {
+    if (static_cast<uint8_t>(bytes[at]) == records::DataFile::kLive) {
+      out.push_back(bytes.substr(at + records::DataFile::kOwnBytes, kTmbproRecordLength));
+    }
   }
-  return out;
-}
-
-// The same while a program holds the directory open: a data file is locked for one handle, so
-// the program's handle steps aside for the read and is opened again after it.
-inline std::vector<std::string> set_records(const ScratchTree& tree, records::File& held) {
-  const bool was_open = held.is_open();
-  if (was_open) records::CLOSE(held);
-  std::vector<std::string> out = set_records(tree);
-  if (was_open) records::OPEN(held);
+  const auto key = [](const std::string& r) { return upper(std::string_view(r).substr(0, 12)); };
+  std::stable_sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
   return out;
 }
 

@@ -67,7 +67,7 @@ TEST_F(Menu, EscBeepsAndTheProgramEndsThreeWays) {
       {"Esc beeps, Ctrl-Esc", {"Esc", "Esc", "C-Esc"}, 2},
       {"item 4", {"Down", "Down", "Down", "Enter"}, 0},
       {"item 4 by Ctrl-Enter", {"Down", "Down", "Down", "C-Enter"}, 0},
-      {"item 1 beeps until the run is there", {"Enter", "Down", "Down", "Down", "Enter"}, 1},
+      {"item 1 runs the transfer, NO to its question", {"Enter", "Enter", "Down", "Down", "Down", "Enter"}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,7 +90,7 @@ TEST_F(Menu, AChangeOfSetToANewSet) {
   ASSERT_EQ(run_program(), End::kReturned) << keys();
   EXPECT_EQ(menu_bars(last_shot()), (MenuBars{"NEW SET", "A:\\DATA\\"}));
   EXPECT_EQ(highlighted_item(last_shot()), "CHANGE DESTINATION DATA FILE");
-  EXPECT_EQ(set_records(tree, program.TMBPRO),
+  EXPECT_EQ(set_records(tree),
             (std::vector<std::string>{set_record("NEW", "NEW SET"), set_record("OLD", "OLD SET")}));
   EXPECT_EQ(tree.files("start"), joined({kDirectoryFiles, set_files("NEW"), set_files("OLD")}));
   EXPECT_EQ(open_files(), kAllSix);

@@ -59,7 +59,7 @@ TEST_F(Sets, WhatASetNameMayBe) {
     if (c.stored != nullptr) {
       EXPECT_EQ(t.beeps(), 0);
       EXPECT_EQ(fresh.ACTION, shared::action::kNone) << "picked";
-      EXPECT_EQ(set_records(tree, fresh.TMBPRO), std::vector<std::string>{set_record(c.stored, "A SET")});
+      EXPECT_EQ(set_records(tree), std::vector<std::string>{set_record(c.stored, "A SET")});
       EXPECT_EQ(fresh.PRO.D_NAME, std::string(c.stored) + "_D.DAT");
       const auto list = set_rows(t.shots().back());
       ASSERT_TRUE(list.has_value());
@@ -71,7 +71,7 @@ TEST_F(Sets, WhatASetNameMayBe) {
       const auto form = set_form(t.shots().back());
       ASSERT_TRUE(form.has_value()) << "still in the form";
       EXPECT_EQ(form->message, c.message);
-      EXPECT_TRUE(set_records(tree, fresh.TMBPRO).empty());
+      EXPECT_TRUE(set_records(tree).empty());
     }
     EXPECT_EQ(tree.files("start"), kDirectoryFiles) << "adding a set creates none of its files";
   }
@@ -96,7 +96,7 @@ TEST_F(Sets, ANameTheDirectoryHoldsIsRefusedWhateverItsCase) {
     const auto form = set_form(t.shots()[t.shots().size() - 2]);
     ASSERT_TRUE(form.has_value());
     EXPECT_EQ(form->message, "FILENAME ALREADY EXISTS");
-    EXPECT_EQ(set_records(tree, fresh.TMBPRO), std::vector<std::string>{set_record(c.existing, "FIRST")});
+    EXPECT_EQ(set_records(tree), std::vector<std::string>{set_record(c.existing, "FIRST")});
     for (const auto& f : tree.files("start")) fs::remove(tree.path("start/" + f));
   }
 }
@@ -123,7 +123,7 @@ TEST_F(Sets, TheNameStaysForTheNextAdd) {
   ASSERT_TRUE(list.has_value());
   EXPECT_EQ(list->rows, std::vector<std::string>{"ONE"});
   EXPECT_FALSE(set_form(shots[12]).has_value());
-  EXPECT_EQ(set_records(tree, program.TMBPRO), std::vector<std::string>{set_record("ABC", "ONE")});
+  EXPECT_EQ(set_records(tree), std::vector<std::string>{set_record("ABC", "ONE")});
   EXPECT_EQ(program.ACTION, shared::action::kPick);
 }
 
@@ -133,7 +133,7 @@ TEST_F(Sets, TheDescriptionMustBeGiven) {
   term.type("d").press({"Enter", "Enter"});
   ASSERT_EQ(pick(), End::kReturned) << keys();
   EXPECT_EQ(term.beeps(), 2);
-  EXPECT_EQ(set_records(tree, program.TMBPRO), std::vector<std::string>{set_record("X", "D")});
+  EXPECT_EQ(set_records(tree), std::vector<std::string>{set_record("X", "D")});
   EXPECT_EQ(program.ACTION, shared::action::kNone);
 }
 
@@ -192,7 +192,7 @@ TEST_F(Sets, DelDoesNothingAndCtrlEnterDoesNotPick) {
   for (const auto& shot : term.shots()) EXPECT_FALSE(set_form(shot).has_value()) << "a form opened";
   EXPECT_EQ(program.ACTION, shared::action::kPick) << "nothing picked";
   EXPECT_EQ(program.PRO.D_NAME, "B_D.DAT") << "Ctrl-Enter read the row's set";
-  EXPECT_EQ(set_records(tree, program.TMBPRO),
+  EXPECT_EQ(set_records(tree),
             (std::vector<std::string>{set_record("A", "SET A"), set_record("B", "SET B")}));
   EXPECT_EQ(term.beeps(), 0);
 }
@@ -228,7 +228,7 @@ TEST_F(Sets, InsLeftWithoutAddingKeepsThePage) {
     EXPECT_FALSE(set_form(t.shots().back()).has_value());
     EXPECT_EQ(fresh.ACTION, shared::action::kNone);
     EXPECT_EQ(fresh.PRO.D_NAME, "B_D.DAT");
-    EXPECT_EQ(set_records(tree, fresh.TMBPRO).size(), 2u);
+    EXPECT_EQ(set_records(tree).size(), 2u);
   }
 }
 

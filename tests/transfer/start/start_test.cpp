@@ -186,7 +186,7 @@ TEST_F(Start, WithoutDirectoryOfSetsTheFormOpensAtOnce) {
       EXPECT_FALSE(f->is_open()) << f->decl().name;
     }
     EXPECT_EQ(tree.files("start"), kDirectoryFiles);
-    EXPECT_TRUE(set_records(tree, fresh.TMBPRO).empty());
+    EXPECT_TRUE(set_records(tree).empty());
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(Start, ANewSetsFilesAreCreatedUnderTheDeclaredNames) {
   start_with("B:");
   term.type("abc").press("Enter").type("First set").press({"Enter", "Enter", "C-Esc"});
   ASSERT_EQ(run_program(), End::kReturned) << keys();
-  EXPECT_EQ(set_records(tree, program.TMBPRO),
+  EXPECT_EQ(set_records(tree),
             std::vector<std::string>{set_record("ABC", "FIRST SET")});
   EXPECT_EQ(tree.files("start"), joined({kDirectoryFiles, set_files("ABC")}));
   EXPECT_EQ(open_files(), kAllSix);

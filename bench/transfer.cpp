@@ -1,0 +1,357 @@
+// The transfer workloads: a data disk into a master set through TRANSFER on the scripted
+// terminal (the delete question answered NO, YES to every cemetery the set already has),
+// beside SQLite doing the same work in one transaction.
+//
+//   7: the bulk disk, N graves of 250 cemeteries, into an empty master set;
+//   8: the everyday disk, 5,000 graves of 10 of those cemeteries, into the master set that
+//      workload 7 left, holding N graves.
+//
+// The data disks, and the same rows in a SQLite source database, are made once per N before
+// any measurement (write_transfer_disks); workload 8 works on a copy of workload 7's set.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "bench/data.h"
+#include "bench/ours.h"
+#include "bench/sqlite_db.h"
+#include "platform/keys/key_codes.h"
+#include "platform/records/file.h"
+#include "platform/records/sync.h"
+#include "platform/terminal/scripted_terminal.h"
+#include "shared/marked_names.h"
+#include "shared/session.h"
+#include "shared/soundex.h"
+#include "transfer/tmbxfer.h"
+
+namespace tmb::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+constexpr uint64_t kDayGraves = 5000;
+constexpr uint64_t kDayCemeteries = 10;
+
+void check(int rc, const char* what) {
+  if (rc != records::kOk) {
+    throw std::runtime_error(std::string(what) + ": " + std::to_string(rc) + " " +
+                             records::error_text() + " " + records::error_detail());
+  }
+}
+
+// As the cemetery entry form stores a number: 3 places right-aligned, then a blank.
+std::string identifier(int32_t cemetery) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%3d ", cemetery);
+  return b;
+}
+
+// A third of the graves have remarks with one to three marked names.
+std::string remarks_of(uint64_t i) {
+  if (i % 3 != 0) return {};
+  std::string r = "beloved of the family";
+  for (uint64_t k = 0; k <= (i / 3) % 3; ++k) {
+    const Grave other = grave(i * 7 + k * 13 + 1);
+    r += " *" + other.first_name + " " + other.last_name + "* rest";
+  }
+  return r;
+}
+
+// Grave i of a disk: the bulk disk's numbering, or the everyday disk's, whose cemeteries
+// start their numbers at 1 on the fresh disk.
+Grave disk_grave(uint64_t i, bool day) {
+  Grave g = grave(day ? i + 7777777 : i);
+  if (day) {
+    g.cemetery_num = static_cast<int32_t>(i % kDayCemeteries + 1);
+    g.add_num = static_cast<int32_t>(i / kDayCemeteries + 1);
+  }
+  g.remarks = remarks_of(i);
+  return g;
+}
+
+std::string disk_dir(const std::string& data, bool day) {
+  return data + (day ? "/disk_day" : "/disk_bulk");
+}
+std::string source_db(const std::string& data, bool day) { return disk_dir(data, day) + ".db"; }
+
+void write_disk(const std::string& data, uint64_t n, bool day) {
+  const std::string dir = disk_dir(data, day);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  shared::FieldataRecord FLD;
+  shared::LocDatRecord LDT;
+  records::File fieldata(shared::fieldata_decl(), FLD.bytes());
+  records::File loc_dat(shared::loc_dat_decl(), LDT.bytes());
+  const std::string fld_name = dir + "/FIELDATA.DAT", ldt_name = dir + "/LOC_DAT.DAT";
+  fieldata.name_from(fld_name);
+  loc_dat.name_from(ldt_name);
+  check(records::CREATE(fieldata), "CREATE FIELDATA");
+  check(records::CREATE(loc_dat), "CREATE LOC_DAT");
+  const int32_t cemeteries = day ? kDayCemeteries : 250;
+  for (int32_t c = 1; c <= cemeteries; ++c) {
+    records::clear_variable(loc_dat);
+    LDT.CEMT_ID_NUM = identifier(c);
+    LDT.CEMT_NAME = "CEMETERY " + std::to_string(c);
+    LDT.LOCATION_DAT = "LOCATION OF CEMETERY " + std::to_string(c);
+    check(records::ADD(loc_dat), "ADD LOC_DAT");
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    const Grave g = disk_grave(i, day);
+    records::clear_variable(fieldata);
+    FLD.CEMETERY_NUM = identifier(g.cemetery_num);
+    FLD.ADD_NUM = g.add_num;
+    FLD.LAST_NAME = g.last_name;
+    FLD.FIRST_NAME = g.first_name;
+    FLD.SOUNDEX = g.soundex;
+    FLD.DAY_OF_BIRTH = g.day_of_birth;
+    FLD.MON_OF_BIRTH = g.mon_of_birth;
+    FLD.YR_OF_BIRTH = g.yr_of_birth;
+    FLD.DAY_OF_DEATH = g.day_of_death;
+    FLD.MON_OF_DEATH = g.mon_of_death;
+    FLD.YR_OF_DEATH = g.yr_of_death;
+    FLD.WAR_VETERAN = g.war_veteran;
+    FLD.REMARKS = g.remarks;
+    check(records::APPEND(fieldata), "APPEND FIELDATA");
+  }
+  check(records::BUILD(fieldata), "BUILD FIELDATA");
+}
+
+// A text column; NULL reads as empty.
+std::string_view column(sqlite3_stmt* s, int i) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return p == nullptr ? std::string_view()
+                      : std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+}
+
+void bind(sqlite3_stmt* s, int i, std::string_view v) {
+  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+constexpr const char* kSourceColumns =
+    "cemetery_num TEXT, add_num INTEGER, last_name TEXT, first_name TEXT, soundex TEXT, "
+    "day_of_birth TEXT,"
+    " mon_of_birth TEXT, yr_of_birth TEXT, day_of_death TEXT, mon_of_death TEXT, yr_of_death TEXT,"
+    " war_veteran TEXT, remarks TEXT";
+
+void write_source_db(const std::string& data, uint64_t n, bool day) {
+  const std::string path = source_db(data, day);
+  fs::remove(path);
+  Db db(path);
+  db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+  db.exec(std::string("CREATE TABLE fld(") + kSourceColumns + ")");
+  db.exec("CREATE UNIQUE INDEX fld_cemt ON fld(cemetery_num COLLATE NOCASE, add_num)");
+  db.exec("CREATE TABLE ldt(cemt_id_num TEXT, cemt_name TEXT, location_dat TEXT)");
+  db.exec("CREATE UNIQUE INDEX ldt_id ON ldt(cemt_id_num COLLATE NOCASE)");
+  db.exec("BEGIN");
+  sqlite3_stmt* cem = db.prepare("INSERT INTO ldt VALUES(?,?,?)");
+  for (int32_t c = 1; c <= (day ? static_cast<int32_t>(kDayCemeteries) : 250); ++c) {
+    bind(cem, 1, identifier(c));
+    bind(cem, 2, "CEMETERY " + std::to_string(c));
+    bind(cem, 3, "LOCATION OF CEMETERY " + std::to_string(c));
+    db.step_done(cem);
+  }
+  sqlite3_finalize(cem);
+  sqlite3_stmt* ins = db.prepare("INSERT INTO fld VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  for (uint64_t i = 0; i < n; ++i) {
+    const Grave g = disk_grave(i, day);
+    bind(ins, 1, identifier(g.cemetery_num));
+    sqlite3_bind_int(ins, 2, g.add_num);
+    const std::string* texts[] = {&g.last_name,    &g.first_name,  &g.soundex,      &g.day_of_birth,
+                                  &g.mon_of_birth, &g.yr_of_birth, &g.day_of_death, &g.mon_of_death,
+                                  &g.yr_of_death,  &g.war_veteran, &g.remarks};
+    for (int k = 0; k < 11; ++k) bind(ins, 3 + k, *texts[k]);
+    db.step_done(ins);
+  }
+  sqlite3_finalize(ins);
+  db.exec("COMMIT");
+}
+
+// Non-blocking looks find no key: the scripted answers wait for the questions.
+class QuietTerminal : public terminal::ScriptedTerminal {
+ public:
+  int read_key(int timeout_ms) override {
+    return timeout_ms == 0 ? keys::kNone : ScriptedTerminal::read_key(timeout_ms);
+  }
+  void present(const screen::Grid&, const screen::Cursor&) override {}
+};
+
+void copy_set(const std::string& from, const std::string& to, const std::string& prefix) {
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(from)) {
+    if (e.is_regular_file() && e.path().filename().string().rfind(prefix, 0) == 0) {
+      fs::copy_file(e.path(), to + "/" + e.path().filename().string(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+}  // namespace
+
+void write_transfer_disks(const std::string& data, uint64_t n) {
+  write_disk(data, n, false);
+  write_disk(data, kDayGraves, true);
+  write_source_db(data, n, false);
+  write_source_db(data, kDayGraves, true);
+}
+
+Result ours_transfer(int workload, const std::string& dir, const std::string& data) {
+  const bool day = workload == 8;
+  std::string set_dir = dir;
+  if (day) {
+    set_dir = dir + "/day";
+    fs::remove_all(set_dir);
+    copy_set(dir, set_dir, "MST_");
+  }
+  // The set lies in the current directory, as the program keeps it; the disk's path is short.
+  const std::string disk = fs::relative(disk_dir(data, day), set_dir).string() + "/";
+  if (::chdir(set_dir.c_str()) != 0) throw std::runtime_error("cannot enter " + set_dir);
+  QuietTerminal term;
+  shared::ProgramSession session(term);
+  transfer::Tmbxfer p;
+  p.FLD_FILE_NAME = disk + "FIELDATA.DAT";
+  p.LDT_FILE_NAME = disk + "LOC_DAT.DAT";
+  if (p.FLD_FILE_NAME.trimmed().size() != disk.size() + 12)
+    throw std::runtime_error("bench path too long");
+  p.CMT_FILE_NAME = "MST_D.DAT";
+  p.CLC_FILE_NAME = "MST_L.DAT";
+  p.RMX_FILE_NAME = "MST_R.DAT";
+  check(records::OPEN(p.FIELDATA), "OPEN FIELDATA");
+  check(records::OPEN(p.LOC_DAT), "OPEN LOC_DAT");
+  for (records::File* f : {&p.CEMTDATA, &p.CEM_LOC, &p.REMDEX})
+    check(day ? records::OPEN(*f) : records::CREATE(*f), "OPEN set");
+  forms::alert_keys(keys::kCtrlEsc);
+  forms::alert_keys(keys::kCtrlEnter);
+  term.press("Enter");
+  for (uint64_t c = 0; day && c < kDayCemeteries; ++c) term.press({"Left", "Enter"});
+  Result r;
+  const auto t = Clock::now();
+  if (term.run([&] { p.TRANSFER(); }) != terminal::ScriptedTerminal::RunEnd::kReturned)
+    r.note = "keys ran out";
+  r.seconds = since(t);
+  if (term.keys_left() != 0) r.note = "questions left unasked";
+  if (p.CEMTDATA.record_count() == 0) r.note = "nothing transferred";
+  return r;
+}
+
+Result sqlite_transfer(int workload, const std::string& dir, const std::string& data) {
+  const bool day = workload == 8;
+  std::string path = dir + "/master.db";
+  if (day) {
+    fs::create_directories(dir + "/day");
+    fs::copy_file(path, dir + "/day/master.db", fs::copy_options::overwrite_existing);
+    path = dir + "/day/master.db";
+  }
+  Result r;
+  const auto t = Clock::now();
+  {
+    Db db(path);
+    db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    if (!day) {
+      db.exec(
+          "CREATE TABLE graves(cemetery_num INTEGER, add_num INTEGER, last_name TEXT, first_name "
+          "TEXT,"
+          " soundex TEXT, day_of_birth TEXT, mon_of_birth TEXT, yr_of_birth TEXT, day_of_death "
+          "TEXT,"
+          " mon_of_death TEXT, yr_of_death TEXT, war_veteran TEXT, print_page INTEGER, remarks "
+          "TEXT)");
+      db.exec(
+          "CREATE TABLE cemeteries(id INTEGER PRIMARY KEY, name TEXT, last_add INTEGER, location "
+          "TEXT)");
+      db.exec("CREATE TABLE names(name TEXT, soundex TEXT, rec_num INTEGER)");
+      db.exec("CREATE INDEX n_name ON names(name COLLATE NOCASE)");
+      db.exec("CREATE INDEX n_rec ON names(rec_num)");
+      db.exec("CREATE INDEX n_sdx ON names(soundex)");
+    }
+    db.exec("ATTACH DATABASE '" + source_db(data, day) + "' AS src");
+    db.exec("BEGIN");
+    sqlite3_stmt* rows =
+        db.prepare("SELECT * FROM src.fld ORDER BY cemetery_num COLLATE NOCASE, add_num");
+    sqlite3_stmt* find = db.prepare("SELECT last_add FROM cemeteries WHERE id = ?");
+    sqlite3_stmt* described = db.prepare(
+        "SELECT cemt_name, location_dat FROM src.ldt WHERE cemt_id_num = ? COLLATE NOCASE");
+    sqlite3_stmt* add_cemetery = db.prepare("INSERT INTO cemeteries VALUES(?, ?, 0, ?)");
+    sqlite3_stmt* add_grave = db.prepare("INSERT INTO graves VALUES(?,?,?,?,?,?,?,?,?,?,?,?,0,?)");
+    sqlite3_stmt* add_name = db.prepare("INSERT INTO names VALUES(?,?,?)");
+    sqlite3_stmt* last = db.prepare("UPDATE cemeteries SET last_add = ? WHERE id = ?");
+    bool first = true;
+    int32_t current = 0, last_add = 0;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      const std::string id(column(rows, 0));
+      const int32_t number = text_to_number(id);
+      if (first || number != current) {
+        first = false;
+        current = number;
+        sqlite3_bind_int(find, 1, number);
+        if (sqlite3_step(find) == SQLITE_ROW) {
+          last_add = sqlite3_column_int(find, 0);
+        } else {
+          bind(described, 1, id);
+          const bool found = sqlite3_step(described) == SQLITE_ROW;
+          sqlite3_bind_int(add_cemetery, 1, number);
+          bind(add_cemetery, 2, found ? column(described, 0) : "");
+          bind(add_cemetery, 3, found ? column(described, 1) : "");
+          sqlite3_reset(described);
+          db.step_done(add_cemetery);
+          last_add = 0;
+        }
+        sqlite3_reset(find);
+      }
+      ++last_add;
+      sqlite3_bind_int(add_grave, 1, number);
+      sqlite3_bind_int(add_grave, 2, last_add);
+      for (int c = 2; c <= 12; ++c) {
+        bind(add_grave, c + 1, column(rows, c));
+      }
+      db.step_done(add_grave);
+      const int64_t rec_num = sqlite3_last_insert_rowid(db.get());
+      // The marked names of the remarks, as the transfer reads them.
+      const Text<350> remarks(column(rows, 12));
+      shared::MarkedNameScan s;
+      shared::start_marked_names(remarks.view(), s);
+      while (s.MARK_POS != 0) {
+        const std::string_view between = shared::take_marked_name(remarks.view(), s);
+        if (s.CLOSE_POS == 0) break;
+        shared::set_marked_name(s, between.substr(0, 32));
+        if (s.NAME_LEN == 0) continue;
+        const std::string_view name =
+            s.MARKED_NAME.view().substr(0, static_cast<std::size_t>(s.NAME_LEN));
+        const std::size_t blank = name.rfind(' ');
+        const std::string_view word =
+            blank == std::string_view::npos ? name : name.substr(blank + 1);
+        const std::string_view given =
+            blank == std::string_view::npos ? std::string_view() : name.substr(0, blank);
+        bind(add_name, 1, std::string(word) + ", " + std::string(given));
+        bind(add_name, 2, shared::SOUNDEX(Text<30>(word)).str());
+        sqlite3_bind_int64(add_name, 3, rec_num);
+        db.step_done(add_name);
+      }
+      sqlite3_bind_int(last, 1, last_add);
+      sqlite3_bind_int(last, 2, number);
+      db.step_done(last);
+    }
+    for (sqlite3_stmt* s : {rows, find, described, add_cemetery, add_grave, add_name, last})
+      sqlite3_finalize(s);
+    if (!day) {
+      db.exec(
+          "CREATE INDEX g_name ON graves(last_name COLLATE NOCASE, first_name COLLATE NOCASE,"
+          " yr_of_death COLLATE NOCASE)");
+      db.exec("CREATE UNIQUE INDEX g_cemetery ON graves(cemetery_num, add_num)");
+      db.exec("CREATE INDEX g_sdx ON graves(soundex, last_name, first_name)");
+    }
+    db.exec("COMMIT");
+    db.exec("DETACH DATABASE src");
+  }
+  r.seconds = since(t);
+  return r;
+}
+
+}  // namespace tmb::bench

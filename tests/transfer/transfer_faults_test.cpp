@@ -1,0 +1,163 @@
+// Faults under a transfer run, through the storage seam: a write failing at every Nth call
+// (once and for good), and a power cut at every point after the removal of the source files
+// began. Afterwards the master set opens with its keys agreeing with its records, no grave
+// number is given twice, every name entry names a grave, and no grave is lost.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/records/sync.h"
+#include "platform/storage/fault_storage.h"
+#include "tests/transfer/transfer_support.h"
+
+namespace tmb::transfer {
+namespace {
+
+constexpr int kGraves = 7;
+
+// A data disk of two cemeteries, the first known to LOC_DAT, with marked names.
+void fill_data_disk(Tmbxfer& p) {
+  add_cemetery(p, " 4  ", "EAST", "ON THE HILL");
+  for (int i = 1; i <= kGraves; ++i) {
+    add_grave(p, i <= 4 ? " 4  " : "9   ", i, "G" + std::to_string(i), "",
+              i % 2 == 0 ? "*ANN LEE* and *BOB*" : "");
+  }
+}
+
+struct RunSetup {
+  storage::MemoryStorage mem;
+  storage::FaultStorage faults{mem};
+  RunTerminal term;
+  shared::ProgramSession session{term};
+  std::unique_ptr<Tmbxfer> program = std::make_unique<Tmbxfer>(on(faults));
+
+  RunSetup() {
+    name_files(*program);
+    for (records::File* f : {&program->FIELDATA, &program->LOC_DAT, &program->CEMTDATA,
+                             &program->CEM_LOC, &program->REMDEX}) {
+      EXPECT_EQ(records::CREATE(*f), 0);
+    }
+    fill_data_disk(*program);
+    // What the setting up wrote is on the disk before the faults start.
+    records::sync_written_files();
+    forms::alert_keys(keys::kCtrlEsc);
+    forms::alert_keys(keys::kCtrlEnter);
+  }
+
+  // The run with deletion asked; Enter leaves any halt box.
+  std::string transfer() {
+    term.press({"Left", "Enter", "Enter", "Enter"});
+    testing_support::run_on(term, [&] { program->TRANSFER(); });
+    return term.shots().empty() ? "" : screen_text(term.shots().back());
+  }
+
+  bool source_whole() {
+    for (const char* f :
+         {"DISK/FIELDATA.DAT", "DISK/FIELDATA.K01", "DISK/FIELDATA.K02", "DISK/FIELDATA.MEM",
+          "DISK/LOC_DAT.DAT", "DISK/LOC_DAT.K01", "DISK/LOC_DAT.MEM"}) {
+      if (mem.contents(f) == nullptr) return false;
+    }
+    return true;
+  }
+};
+
+struct MasterSet {
+  std::vector<MasterGrave> graves;
+  std::vector<MasterCemetery> cemeteries;
+  std::size_t names = 0;
+};
+
+// The master set opened afresh by another program object, as the next start would: its keys
+// against its records, numbers given once, name entries pointing at graves.
+MasterSet check_master_set(storage::Storage& disk, const std::string& where) {
+  Tmbxfer again(on(disk));
+  name_files(again);
+  for (records::File* f : {&again.CEMTDATA, &again.CEM_LOC, &again.REMDEX}) {
+    EXPECT_EQ(records::OPEN(*f), 0)
+        << where << ": " << f->decl().name << " " << records::error_detail();
+  }
+  if (!again.CEMTDATA.is_open()) return {};
+  for (std::size_t k = 0; k < again.CEMTDATA.decl().keys.size(); ++k) {
+    uint32_t entries = 0;
+    records::SET(again.CEMTDATA.key(k));
+    while (records::NEXT(again.CEMTDATA) == 0) ++entries;
+    EXPECT_EQ(entries, again.CEMTDATA.record_count()) << where << ": key " << k + 1;
+  }
+  const std::vector<MasterGrave> graves = master_graves(again);
+  std::set<std::pair<int32_t, int32_t>> numbers;
+  std::set<int32_t> recnos;
+  for (const MasterGrave& g : graves) {
+    EXPECT_TRUE(numbers.insert({g.cemetery, g.add_num}).second) << where << ": number given twice";
+    recnos.insert(g.recno);
+  }
+  for (const MasterCemetery& c : master_cemeteries(again)) {
+    for (const MasterGrave& g : graves) {
+      if (g.cemetery == c.id) {
+        EXPECT_LE(g.add_num, c.last_add) << where << ": cemetery " << c.id;
+      }
+    }
+  }
+  const std::vector<NameEntry> names = name_entries(again);
+  for (const NameEntry& e : names) {
+    EXPECT_TRUE(recnos.count(e.rec_num)) << where << ": name entry of record " << e.rec_num;
+  }
+  return {graves, master_cemeteries(again), names.size()};
+}
+
+TEST(TransferFaults, AWriteFailingAtEveryCall) {
+  const unsigned kWrites = storage::FaultStorage::kWrite | storage::FaultStorage::kTruncate |
+                           storage::FaultStorage::kSync | storage::FaultStorage::kRemove;
+  for (bool for_good : {false, true}) {
+    for (uint64_t n = 1;; ++n) {
+      const std::string where = "write " + std::to_string(n) + (for_good ? " for good" : " once");
+      RunSetup s;
+      s.faults.count_only(kWrites);
+      s.faults.fail_at(n, kDiskFull, for_good);
+      const std::string screen = s.transfer();
+      const bool fired = s.faults.fault_fired();
+      s.faults.clear_fault();
+      s.program.reset();
+      const std::vector<MasterGrave> graves = check_master_set(s.faults, where).graves;
+      if (!fired) {
+        EXPECT_EQ(graves.size(), static_cast<std::size_t>(kGraves)) << where;
+        EXPECT_FALSE(s.source_whole()) << where;
+        break;
+      }
+      EXPECT_NE(screen.find(": DISK FULL"), std::string::npos) << where << "\n" << screen;
+      // The data disk goes only once every grave is safely in the master set.
+      EXPECT_TRUE(s.source_whole() || graves.size() == static_cast<std::size_t>(kGraves)) << where;
+      ASSERT_LT(n, 2000u) << "the run never ends without a fault";
+    }
+  }
+}
+
+TEST(TransferFaults, APowerCutAfterTheRemovalBegan) {
+  for (uint64_t n = 1;; ++n) {
+    const std::string where = "power cut at removal " + std::to_string(n);
+    RunSetup s;
+    // From the n-th removal on nothing reaches the disk: the power is gone.
+    s.faults.count_only(storage::FaultStorage::kRemove);
+    s.faults.fail_at(n, kIoError, true);
+    s.transfer();
+    const bool fired = s.faults.fault_fired();
+    s.faults.clear_fault();
+    s.faults.power_cut([](const std::string&, std::size_t) { return false; });
+    s.program.reset();
+    const MasterSet set = check_master_set(s.faults, where);
+    EXPECT_TRUE(set.graves.size() == static_cast<std::size_t>(kGraves) || s.source_whole())
+        << where;
+    // All of the run is on the disk, not only the graves: names and last numbers too.
+    EXPECT_EQ(set.graves.size(), static_cast<std::size_t>(kGraves)) << where;
+    EXPECT_EQ(set.names, 6u) << where;
+    EXPECT_EQ(set.cemeteries,
+              (std::vector<MasterCemetery>{{4, "EAST", 4, "ON THE HILL"}, {9, "", 3, ""}}))
+        << where;
+    if (!fired) break;
+  }
+}
+
+}  // namespace
+}  // namespace tmb::transfer
