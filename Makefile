@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build test test-sanitize clean run run-transfer install bench fuzz
+.PHONY: all deps configure build test test-sanitize clean run run-transfer install bench fuzz format format-check
 
 all: build
 
@@ -66,6 +66,14 @@ fuzz:
 	@./$(BUILD_FUZZ)/fuzz_records $(FUZZ_WORK) fuzz/corpus fuzz/regressions -max_len=16384 \
 	  -max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
 	  -artifact_prefix=fuzz/regressions/ -print_final_stats=1
+
+# Every C++ file of the repository in the style of .clang-format: `format` rewrites them,
+# `format-check` (run by CI) only tells which differ.
+CLANG_FORMAT ?= $(shell command -v clang-format-14 || command -v clang-format)
+format: deps
+	@git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) -i
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)
