@@ -1,9 +1,11 @@
+#include "bench/ours.h"
+
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 
 #include "bench/data.h"
-#include "bench/ours.h"
+#include "bench/memory.h"
 #include "platform/records/file.h"
 #include "platform/records/sync.h"
 #include "transfer/master_records.h"
@@ -49,6 +51,7 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
         fill(g.rec, graves.at(i));
         check(APPEND(g.file), "APPEND");
       }
+      sample_memory();
       check(CLOSE(g.file), "CLOSE");
       r.seconds = since(t);
       break;
@@ -73,6 +76,7 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
         std::memcpy(&rec, names.at(i), sizeof rec);
         check(ADD(file), "ADD");
       }
+      sample_memory();
       check(CLOSE(file), "CLOSE");
       r.seconds = since(t);
       break;
@@ -94,6 +98,7 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
         r.samples.push_back(since(t));
       }
       r.seconds = since(all);
+      sample_memory();
       check(CLOSE(g.file), "CLOSE");
       break;
     }
@@ -109,6 +114,7 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
         r.samples.push_back(since(t));
       }
       r.seconds = since(all);
+      sample_memory();
       check(CLOSE(g.file), "CLOSE");
       break;
     }
@@ -118,11 +124,66 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
       check(OPEN(g.file), "OPEN");
       if (NEXT(g.file) != kOk || g.rec.ADD_NUM != 1) r.note = "first record not read";
       r.seconds = since(t);
+      sample_memory();
       break;
     }
     default: throw std::invalid_argument("workload");
   }
   return r;
+}
+
+std::size_t ours_memory_budget(int workload) {
+  const KeyFileOptions o;
+  const std::size_t keys =
+      (workload == 3 ? transfer::remdex_decl() : transfer::cemtdata_decl()).keys.size();
+  return keys * (o.cache_bytes + (workload == 2 ? o.build_budget : 0));
+}
+
+std::string ours_contents(const std::string& dir, const ContentsQuery& q) {
+  std::string out;
+  auto counts = [&](File& f, const char* what) {
+    out += std::string(what) + " " + std::to_string(f.record_count()) + "\n";
+    for (std::size_t k = 0; k < f.decl().keys.size(); ++k) {
+      out += "key " + std::to_string(k + 1) + " " + std::to_string(f.key_file(k)->entry_count()) +
+             "\n";
+    }
+  };
+  Graves g(dir);
+  check(OPEN(g.file), "OPEN");
+  counts(g.file, "graves");
+  Key& by_place = g.file.key("CEMETERY_KEY");
+  for (int k = 0; k < q.samples; ++k) {
+    const Grave want = grave(sample_index(k, q.samples, q.graves));
+    clear_variable(g.file);
+    g.rec.CEMETERY_NUM = want.cemetery_num;
+    g.rec.ADD_NUM = want.add_num;
+    out += GET(g.file, by_place) == kOk ? grave_line(g.rec) : "not found";
+    out += "\n";
+  }
+  if (q.with_names) {
+    transfer::RemdexRecord rec;
+    File names(transfer::remdex_decl(), rec.bytes());
+    const std::string name = dir + "/CEMT_R";
+    names.name_from(name);
+    check(OPEN(names), "OPEN");
+    counts(names, "names");
+    for (int k = 0; k < q.samples; ++k) {
+      const uint64_t i = sample_index(k, q.samples, q.names);
+      out += GET(names, static_cast<int32_t>(i + 1)) == kOk ? name_line(rec) : "not found";
+      out += "\n";
+    }
+    check(CLOSE(names), "CLOSE");
+  }
+  out += "--\n";
+  Key& by_name = g.file.key("L_NAME_KEY");
+  for (int k = 0; k < q.prefixes; ++k) {
+    clear_variable(g.file);
+    g.rec.LAST_NAME = name_prefix(static_cast<uint64_t>(k));
+    SET(by_name, by_name);
+    for (int i = 0; i < 18 && NEXT(g.file) == kOk; ++i) out += grave_line(g.rec) + "\n";
+  }
+  check(CLOSE(g.file), "CLOSE");
+  return out;
 }
 
 }  // namespace tmb::bench
