@@ -168,7 +168,9 @@ inline std::size_t walk(records::File& file, bool forward, std::size_t bound, st
   std::size_t steps = 0;
   std::string last_damage;
   for (;;) {
-    const int rc = forward ? NEXT(file) : PREVIOUS(file);
+    int rc = forward ? NEXT(file) : PREVIOUS(file);
+    // A record whose memo is damaged is met all the same.
+    if (rc == kMemoDamaged) rc = kOk;
     if (rc != kOk && rc != kFileDamaged) break;
     if (rc == kFileDamaged) {
       if (error_detail() == last_damage) break;

@@ -62,7 +62,14 @@ Outcome DataFile::create(storage::Storage& storage, const std::string& path, con
   f->path_ = path;
   f->layout_ = layout;
   f->slot_size_ = kOwnBytes + layout.record_length;
+  if (storage.exists(path)) {
+    // Creating empties the file: never one that another program has open.
+    std::unique_ptr<storage::RandomFile> probe;
+    if (storage.open(path, storage::OpenMode::kReadOnly, &probe).ok())
+      TMB_TRY(from_storage(probe->lock()));
+  }
   TMB_TRY(from_storage(storage.open(path, storage::OpenMode::kCreate, &f->file_)));
+  TMB_TRY(from_storage(f->file_->lock()));
   TMB_TRY(f->write_header(false));
   TMB_TRY(f->sync());
   *out = std::move(f);
@@ -76,6 +83,8 @@ Outcome DataFile::open(storage::Storage& storage, const std::string& path, const
   f->layout_ = expected;
   f->slot_size_ = kOwnBytes + expected.record_length;
   TMB_TRY(from_storage(storage.open(path, storage::OpenMode::kExisting, &f->file_)));
+  // The data file's lock stands for its key and memo files too: they are opened only after it.
+  TMB_TRY(from_storage(f->file_->lock()));
   uint64_t size = 0;
   TMB_TRY(from_storage(f->file_->size(&size)));
   uint8_t h[kHeaderSize];
@@ -103,10 +112,13 @@ Outcome DataFile::open(storage::Storage& storage, const std::string& path, const
   f->slot_count_ = static_cast<uint32_t>(slots);
   f->live_count_ = get_u32(h + 24);
   f->free_head_ = get_u32(h + 28);
+  if (!f->opened_dirty_ && (body % f->slot_size_ != 0 || get_u32(h + 20) != f->slot_count_)) {
+    // Cut or grown since its clean close (a copy cut short, a disk that filled): the whole
+    // records are kept as after an unclean end, and the partial one goes at the next close.
+    TMB_TRY(f->mark_dirty());
+    f->opened_dirty_ = true;
+  }
   if (!f->opened_dirty_) {
-    if (body % f->slot_size_ != 0 || get_u32(h + 20) != f->slot_count_) {
-      return damaged(path, "size disagrees with the record count");
-    }
     if (f->live_count_ > f->slot_count_ || f->free_head_ > f->slot_count_) {
       return damaged(path, "counts out of range");
     }

@@ -16,6 +16,7 @@ constexpr std::array kTable = {
     Entry{kPathNotFound, "PATH NOT FOUND"},
     Entry{kAccessDenied, "ACCESS DENIED"},
     Entry{kInvalidDrive, "INVALID DRIVE"},
+    Entry{kFileInUse, "FILE IN USE BY ANOTHER PROGRAM"},
     Entry{kEntryNotFound, "ENTRY NOT FOUND"},
     Entry{kNoMoreRecords, "RECORD NOT AVAILABLE"},
     Entry{kRecordNotFound, "RECORD NOT FOUND"},
@@ -30,6 +31,7 @@ constexpr std::array kTable = {
     Entry{kFileDamaged, "FILE DAMAGED"},
     Entry{kMemoFileNotFound, "MEMO FILE NOT FOUND"},
     Entry{kInvalidFileName, "INVALID FILE NAME"},
+    Entry{kMemoDamaged, "MEMO DAMAGED"},
 };
 
 struct Last {
@@ -60,6 +62,7 @@ int error_from_storage(storage::Errc code) {
     case storage::Errc::kAccessDenied: return kAccessDenied;
     case storage::Errc::kReadOnly: return kFileOpenedReadOnly;
     case storage::Errc::kNoSpace: return kDiskFull;
+    case storage::Errc::kInUse: return kFileInUse;
     case storage::Errc::kIo: return kIoError;
   }
   return kIoError;

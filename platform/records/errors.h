@@ -15,6 +15,7 @@ enum ErrorCode : int {
   kPathNotFound = 3,
   kAccessDenied = 5,
   kInvalidDrive = 15,
+  kFileInUse = 32,
   kEntryNotFound = 30,
   kNoMoreRecords = 33,
   kRecordNotFound = 35,
@@ -29,6 +30,7 @@ enum ErrorCode : int {
   kFileDamaged = 83,
   kMemoFileNotFound = 84,
   kInvalidFileName = 85,
+  kMemoDamaged = 86,  // the record was read, its memo blank
 };
 
 // The fixed text of a code: blank for 0, "UNKNOWN ERROR" for a code not in the table.

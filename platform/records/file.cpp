@@ -145,8 +145,11 @@ int File::open_files(bool build_keys) {
     if (!build_keys) {
       s = KeyFile::open(storage_, f->names.keys[i], layout, &k, options_.key_files);
       if (s.code == KeyError::kNotFound) return finish(kKeyFileMustBeRebuilt, f->names.keys[i]);
-      // What a dirty data file's keys hold is rebuilt anyway, whatever state they are in.
-      if (s.code == KeyError::kDamaged && dirty) s.code = KeyError::kNotFound;
+      // A key is derived data: one that fails its checks takes the path of a missing one, and
+      // a dirty data file's keys are rebuilt anyway, whatever state they are in.
+      if (s.code == KeyError::kDamaged && !dirty)
+        return finish(kKeyFileMustBeRebuilt, s.path + ": " + s.detail);
+      if (s.code == KeyError::kDamaged) s.code = KeyError::kNotFound;
       if (s.ok() && k->opened_dirty()) stale[i] = true;
     }
     if (build_keys || s.code == KeyError::kNotFound) {
@@ -387,15 +390,24 @@ Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>
   TMB_TRY(data.read_slot(recno, slot->data()));
   if ((*slot)[0] != DataFile::kLive) return {kRecordNotFound, path_};
   if (!into_buffer) return {};
+  Outcome memo_damage;
   if (decl_.memo) {
     std::vector<uint8_t>& memo = memo_;
     memo.assign(decl_.memo->size(), ' ');
     const uint32_t block = get_u32(slot->data() + 1);
-    if (block != 0) TMB_TRY(files_->memo->read(block, recno, memo));
+    if (block != 0) {
+      Outcome o = files_->memo->read(block, recno, memo);
+      if (o.code != kFileDamaged) TMB_TRY(o);
+      // A memo that cannot be read never hides its record: the record comes with a blank memo.
+      if (!o.ok()) {
+        memo.assign(decl_.memo->size(), ' ');
+        memo_damage = {kMemoDamaged, o.detail};
+      }
+    }
     std::copy(memo.begin(), memo.end(), buffer_.begin() + decl_.record_length);
   }
   std::copy_n(slot->data() + DataFile::kOwnBytes, decl_.record_length, buffer_.begin());
-  return {};
+  return memo_damage;
 }
 
 void File::position_at(uint32_t recno, const uint8_t* record) {
@@ -498,8 +510,10 @@ int File::read_on(bool forward) {
     at_end = true;
     return finish(kNoMoreRecords);
   }
-  if (Outcome o = read_record(recno, true, &slot_); !o.ok()) {
-    return finish(o.code == kRecordNotFound ? kFileDamaged : o.code, o.detail + " (key names a deleted record)");
+  const Outcome read = read_record(recno, true, &slot_);
+  if (!read.ok() && read.code != kMemoDamaged) {
+    return finish(read.code == kRecordNotFound ? kFileDamaged : read.code,
+                  read.detail + " (key names a deleted record)");
   }
   current_ = recno;
   // The end is known once the last entry has been read: look one entry on.
@@ -521,7 +535,7 @@ int File::read_on(bool forward) {
     more = beyond != 0;
   }
   at_end = !more;
-  return finish(kOk);
+  return finish(read.code, read.detail);
 }
 
 int File::next() { return read_on(true); }
@@ -591,14 +605,14 @@ int File::get(int32_t recno) {
   if (!files_) return finish(kFileNotOpen, name());
   std::vector<uint8_t> slot;
   Outcome o = recno <= 0 ? Outcome{kRecordNotFound, {}} : read_record(static_cast<uint32_t>(recno), true, &slot);
-  if (!o.ok()) {
+  if (!o.ok() && o.code != kMemoDamaged) {
     current_ = 0;
     return finish(o.code, o.detail);
   }
   current_ = static_cast<uint32_t>(recno);
   position_at(current_, slot.data() + DataFile::kOwnBytes);
   eof_ = bof_ = false;
-  return finish(kOk);
+  return finish(o.code, o.detail);
 }
 
 int File::duplicate(Key& key) {

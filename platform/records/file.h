@@ -13,6 +13,11 @@
 // puts the position at its entry; DELETE leaves it where the deleted entry stood. SKIP moves
 // the position over entries without reading them and without changing the current record.
 //
+// A record whose memo cannot be read is still read (NEXT, PREVIOUS, GET) with its memo blank,
+// and the read reports kMemoDamaged; the record and position are as after a successful read.
+// The data file is taken for one File alone from OPEN or CREATE to CLOSE (or the end of the
+// process): an OPEN while another program has it reports kFileInUse.
+//
 // Writes. Every operation's writes to the data and memo files reach the operating system
 // before it returns; they become durable at sync_written_files(), CLOSE and BUILD. Key pages
 // stay in the key file's cache until they leave it or the file closes or is rebuilt: a key is

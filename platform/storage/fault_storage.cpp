@@ -22,7 +22,21 @@ struct FaultStorage::Pending {
 class FaultFile final : public RandomFile {
  public:
   FaultFile(FaultStorage& owner, std::unique_ptr<RandomFile> base, std::string path)
-      : owner_(owner), base_(std::move(base)), path_(std::move(path)), generation_(owner.generation_) {}
+      : owner_(owner),
+        base_(std::move(base)),
+        path_(std::move(path)),
+        generation_(owner.generation_) {
+    owner_.live_.insert(this);
+  }
+  ~FaultFile() override { owner_.live_.erase(this); }
+
+  // A dead process's handle lets go of its file, and of its lock.
+  void die() { base_.reset(); }
+
+  Status lock() override {
+    if (generation_ != owner_.generation_) return {Errc::kIo, path_, "handle lost in a power cut"};
+    return base_->lock();
+  }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
     *got = 0;
@@ -163,6 +177,7 @@ std::size_t FaultStorage::unsynced_writes(const std::string& path) const {
 
 void FaultStorage::power_cut(const std::function<bool(const std::string&, std::size_t)>& keep) {
   ++generation_;
+  for (FaultFile* f : live_) f->die();
   for (auto& [key, p] : pending_) {
     if (!p->tracking) continue;
     std::vector<uint8_t> image = p->synced;

@@ -14,12 +14,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/storage/storage.h"
 
 namespace tmb::storage {
+
+class FaultFile;
 
 class FaultStorage final : public Storage {
  public:
@@ -69,6 +72,7 @@ class FaultStorage final : public Storage {
   Errc code_ = Errc::kIo;
   uint64_t generation_ = 1;
   std::map<std::string, std::unique_ptr<Pending>> pending_;  // by upper-cased name
+  std::set<FaultFile*> live_;
 };
 
 }  // namespace tmb::storage

@@ -10,8 +10,19 @@ namespace {
 
 class MemoryFile final : public RandomFile {
  public:
-  MemoryFile(std::shared_ptr<std::vector<uint8_t>> bytes, bool writable)
-      : bytes_(std::move(bytes)), writable_(writable) {}
+  MemoryFile(std::shared_ptr<std::vector<uint8_t>> bytes, std::shared_ptr<bool> locked,
+             bool writable)
+      : bytes_(std::move(bytes)), locked_(std::move(locked)), writable_(writable) {}
+  ~MemoryFile() override {
+    if (holds_lock_) *locked_ = false;
+  }
+
+  Status lock() override {
+    if (holds_lock_) return Status::Ok();
+    if (*locked_) return {Errc::kInUse, "", "locked by another handle"};
+    *locked_ = holds_lock_ = true;
+    return Status::Ok();
+  }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
     *got = 0;
@@ -45,7 +56,9 @@ class MemoryFile final : public RandomFile {
 
  private:
   std::shared_ptr<std::vector<uint8_t>> bytes_;
+  std::shared_ptr<bool> locked_;
   bool writable_;
+  bool holds_lock_ = false;
 };
 
 }  // namespace
@@ -56,16 +69,20 @@ Status MemoryStorage::open(const std::string& path, OpenMode mode, std::unique_p
   if (mode == OpenMode::kCreate) {
     if (it != files_.end() && it->second.read_only) return {Errc::kAccessDenied, path, "read-only"};
     if (it == files_.end()) {
-      it = files_.emplace(key, Entry{path, std::make_shared<std::vector<uint8_t>>(), false}).first;
+      it = files_
+               .emplace(key, Entry{path, std::make_shared<std::vector<uint8_t>>(),
+                                   std::make_shared<bool>(false), false})
+               .first;
     } else {
       it->second.bytes->clear();
     }
-    *out = std::make_unique<MemoryFile>(it->second.bytes, true);
+    *out = std::make_unique<MemoryFile>(it->second.bytes, it->second.locked, true);
     return Status::Ok();
   }
   if (it == files_.end()) return {Errc::kNotFound, path, "no such file"};
   if (mode == OpenMode::kExisting && it->second.read_only) return {Errc::kReadOnly, path, "read-only"};
-  *out = std::make_unique<MemoryFile>(it->second.bytes, mode == OpenMode::kExisting);
+  *out = std::make_unique<MemoryFile>(it->second.bytes, it->second.locked,
+                                      mode == OpenMode::kExisting);
   return Status::Ok();
 }
 

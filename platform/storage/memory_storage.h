@@ -30,6 +30,7 @@ class MemoryStorage final : public Storage {
   struct Entry {
     std::string name;
     std::shared_ptr<std::vector<uint8_t>> bytes;
+    std::shared_ptr<bool> locked;  // lock() of a handle open on it
     bool read_only = false;
   };
   std::map<std::string, Entry> files_;  // by upper-cased name

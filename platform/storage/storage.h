@@ -18,6 +18,7 @@ enum class Errc : uint8_t {
   kAccessDenied,
   kReadOnly,      // the file has no write permission bit
   kNoSpace,       // disk full
+  kInUse,         // taken by another handle or process (lock())
   kIo,            // any other failure of the system call
 };
 
@@ -40,6 +41,10 @@ class RandomFile {
   virtual Status truncate(uint64_t length) = 0;
   // Makes everything written so far durable.
   virtual Status sync() = 0;
+  // Takes the file for this handle alone until the handle is destroyed or the process ends,
+  // so a killed process leaves no lock behind: kInUse while another handle, of this process or
+  // another, holds it. Files whose system offers no lock are not locked.
+  virtual Status lock() { return Status::Ok(); }
   // A writable view of [offset, offset + length), for long runs of small writes at the end
   // of a file: a store into it reaches the operating system at once, as write() does (a
   // killed process keeps it, sync() makes it durable). Space under the bytes returned is

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,14 @@ class PosixFile final : public RandomFile {
     known_size_ = std::min(known_size_, length);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno != EINTR) return failure(errno, path_, "ftruncate");
+    }
+    return Status::Ok();
+  }
+
+  Status lock() override {
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return {Errc::kInUse, path_, "locked by another handle"};
+      if (errno != EINTR) return Status::Ok();  // no locks on this file system
     }
     return Status::Ok();
   }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -238,6 +239,23 @@ TEST_F(Start, AFileThatCannotBeOpenedHaltsAgainAfterEveryEnter) {
   const auto missing = [](const std::string& file) {
     return [file](const ScratchTree& t) { ASSERT_TRUE(fs::remove(t.path("a/data/" + file))) << file; };
   };
+  const auto damaged = [](const std::string& file) {
+    return [file](const ScratchTree& t) {
+      std::fstream f(t.path("a/data/" + file), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(40);
+      f.put('\x5A');
+    };
+  };
+  // Another program's handle: a lock is held against every other handle, this process's too.
+  std::vector<uint8_t> other_buffer(shared::fieldata_decl().buffer_size());
+  std::unique_ptr<records::File> other;
+  std::string other_name;
+  const auto in_use = [&](const ScratchTree& t) {
+    other = std::make_unique<records::File>(shared::fieldata_decl(), other_buffer);
+    other_name = t.path("a/data/FIELDATA");
+    other->name_from(std::string_view(other_name));
+    ASSERT_EQ(records::OPEN(*other), 0);
+  };
   const Case cases[] = {
       {"grave file read-only", read_only("FIELDATA.DAT"), "FIELDATA: FILE OPENED READ-ONLY",
        "OPENING FILE: FIELDATA", false},
@@ -247,6 +265,10 @@ TEST_F(Start, AFileThatCannotBeOpenedHaltsAgainAfterEveryEnter) {
        "OPENING FILE: FIELDATA", false},
       {"cemetery key file missing", missing("LOC_DAT.K01"), "LOC_DAT: KEY FILE MUST BE REBUILT",
        "OPENING FILE: LOC_DAT", true},
+      {"grave key file damaged", damaged("FIELDATA.K02"), "FIELDATA: KEY FILE MUST BE REBUILT",
+       "OPENING FILE: FIELDATA", false},
+      {"grave file in use", in_use, "FIELDATA: FILE IN USE BY ANOTHER PROGRAM",
+       "OPENING FILE: FIELDATA", false},
   };
   for (const Case& c : cases) {
     ScratchTree scratch;
@@ -267,6 +289,7 @@ TEST_F(Start, AFileThatCannotBeOpenedHaltsAgainAfterEveryEnter) {
     }
     EXPECT_EQ(fresh.FIELDATA.is_open(), c.graves_open) << c.what;
     EXPECT_FALSE(fresh.LOC_DAT.is_open()) << c.what;
+    other.reset();
   }
 }
 

@@ -2,6 +2,8 @@
 // Every case gives a clean error or correct data, never a crash or a read out of bounds.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/storage/checksum.h"
 #include "records_fixture.h"
 
@@ -45,17 +47,25 @@ class Damage : public ::testing::Test {
     for (const auto& [name, bytes] : originals_) *storage_.contents(name) = bytes;
   }
 
-  // Opens and reads everything every way; returns OPEN's code. Any later failure must be one
-  // of the codes a damaged file gives.
+  // Opens and reads everything every way; returns OPEN's code. A key file OPEN asks to have
+  // rebuilt is rebuilt, and then every record must be there. Any later failure must be one of
+  // the codes a damaged file gives.
   int exercise(const std::string& where) {
     const int code = OPEN(file_);
-    EXPECT_TRUE(code == 0 || code == kFileDamaged || code == kLayoutDiffers)
+    EXPECT_TRUE(code == 0 || code == kFileDamaged || code == kLayoutDiffers ||
+                code == kKeyFileMustBeRebuilt)
         << where << ": OPEN gave " << code << " " << error_detail();
-    if (code != 0) return code;
+    if (code == kKeyFileMustBeRebuilt) {
+      EXPECT_EQ(BUILD(file_), 0) << where << ": " << error_detail();
+      EXPECT_EQ(testing::check_consistent(file_, rec_, where).size(), std::size_t{kRecords - 2})
+          << where;
+    }
+    if (code != 0 && code != kKeyFileMustBeRebuilt) return code;
     auto acceptable = [&](int c, const char* op) {
-      EXPECT_TRUE(c == 0 || c == kNoMoreRecords || c == kRecordNotFound || c == kFileDamaged)
+      EXPECT_TRUE(c == 0 || c == kNoMoreRecords || c == kRecordNotFound || c == kFileDamaged ||
+                  c == kMemoDamaged)
           << where << ": " << op << " gave " << c << " " << error_detail();
-      return c == 0;
+      return c == 0 || c == kMemoDamaged;
     };
     for (std::size_t k = 0; k < person_decl().keys.size(); ++k) {
       SET(file_.key(k));
@@ -86,9 +96,13 @@ TEST_F(Damage, TruncatedFiles) {
       storage_.contents(name)->resize(size);
       const std::string where = name + " cut to " + std::to_string(size);
       const int code = exercise(where);
-      // OPEN reads no memo, so a memo file cut after its header shows only when read.
-      if (name == "PEOPLE.DAT" || (name == "PEOPLE.MEM" && size < 512)) {
+      // OPEN reads no memo, so a memo file cut after its header shows only when read. A data
+      // file cut inside its records keeps the whole ones, as after an unclean end.
+      if ((name == "PEOPLE.DAT" && size < 256) || (name == "PEOPLE.MEM" && size < 512)) {
         EXPECT_NE(code, 0) << where;
+      }
+      if (name == "PEOPLE.DAT" && size >= 256) {
+        EXPECT_EQ(code, 0) << where << ": " << error_detail();
       }
     }
   }
@@ -116,8 +130,11 @@ TEST_F(Damage, FlippedMemoOrStateByteIsReportedOnRead) {
   restore();
   (*storage_.contents("PEOPLE.MEM"))[16 * 32 + 16] ^= 0x01;
   ASSERT_EQ(OPEN(file_), 0);
-  EXPECT_EQ(GET(file_, 1), kFileDamaged);
-  EXPECT_EQ(error_text(), "FILE DAMAGED");
+  EXPECT_EQ(GET(file_, 1), kMemoDamaged);
+  EXPECT_EQ(error_text(), "MEMO DAMAGED");
+  EXPECT_EQ(POINTER(file_), 1);
+  EXPECT_EQ(int32_t(rec_.NUMBER), 1) << "the record is read";
+  EXPECT_EQ(rec_.NOTE.trimmed(), "") << "with its memo blank";
   EXPECT_EQ(GET(file_, 2), 0);
   restore();
   // The state byte of record 5's slot.
@@ -125,6 +142,70 @@ TEST_F(Damage, FlippedMemoOrStateByteIsReportedOnRead) {
   ASSERT_EQ(OPEN(file_), 0);
   EXPECT_EQ(GET(file_, 5), kFileDamaged);
   EXPECT_EQ(GET(file_, 6), 0);
+}
+
+// What OPEN answers for damage in one file of a cleanly closed set, and that every record
+// that can be read is still read and listed in every order.
+TEST_F(Damage, EveryReadableRecordStaysListed) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::size_t at;  // byte flipped; or with `cut` the new length
+    bool cut;
+    int open;          // OPEN's answer
+    int damaged_memo;  // record whose read reports kMemoDamaged; 0 none
+  };
+  const std::size_t slot = 5 + 14;
+  const Case cases[] = {
+      {"name key header", "PEOPLE.K01", 40, false, kKeyFileMustBeRebuilt, 0},
+      {"number key header", "PEOPLE.K02", 40, false, kKeyFileMustBeRebuilt, 0},
+      {"tag key header", "PEOPLE.K03", 40, false, kKeyFileMustBeRebuilt, 0},
+      {"name key cut short", "PEOPLE.K01", 300, true, kKeyFileMustBeRebuilt, 0},
+      {"data cut inside the last record", "PEOPLE.DAT", 256 + kRecords * slot - 7, true, 0, 0},
+      {"data cut inside record 30", "PEOPLE.DAT", 256 + 29 * slot + 3, true, 0, 0},
+      {"first memo's text", "PEOPLE.MEM", 16 * 32 + 16, false, 0, 1},
+      {"first memo's head", "PEOPLE.MEM", 16 * 32 + 4, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    restore();
+    auto& bytes = *storage_.contents(c.file);
+    if (c.cut)
+      bytes.resize(c.at);
+    else
+      bytes[c.at] ^= 0x5A;
+    const int opened = OPEN(file_);
+    EXPECT_EQ(opened, c.open) << c.what << ": " << error_detail();
+    if (opened == kKeyFileMustBeRebuilt) {
+      EXPECT_EQ(BUILD(file_), 0) << c.what << ": " << error_detail();
+    }
+    // The records the damage leaves whole: those before a cut, all of them otherwise.
+    std::set<int32_t> expected;
+    const int last = c.cut && std::string(c.file) == "PEOPLE.DAT"
+                         ? static_cast<int>((c.at - 256) / slot)
+                         : kRecords;
+    for (int r = 1; r <= last; ++r) {
+      if (r != 10 && r != 20) expected.insert(r);
+    }
+    for (std::size_t k = 0; k < person_decl().keys.size(); ++k) {
+      if (k == testing::kTagKey) continue;  // leaves out blank tags
+      SET(file_.key(k));
+      std::set<int32_t> listed;
+      for (int rc; (rc = NEXT(file_)) != kNoMoreRecords;) {
+        const bool memo_damaged = POINTER(file_) == c.damaged_memo;
+        ASSERT_EQ(rc, memo_damaged ? kMemoDamaged : 0)
+            << c.what << ", key " << k << ": " << error_detail();
+        EXPECT_EQ(int32_t(rec_.NUMBER), POINTER(file_)) << c.what;
+        if (memo_damaged) {
+          EXPECT_EQ(rec_.NOTE.trimmed(), "") << c.what;
+        }
+        listed.insert(POINTER(file_));
+      }
+      EXPECT_EQ(listed, expected) << c.what << ", key " << k;
+    }
+    // A repaired set closes clean and opens without complaint.
+    EXPECT_EQ(CLOSE(file_), 0) << c.what << ": " << error_detail();
+    EXPECT_EQ(OPEN(file_), 0) << c.what << ": " << error_detail();
+  }
 }
 
 TEST_F(Damage, DirtyFileWithDamagedKeyFileIsRepaired) {
