@@ -339,17 +339,22 @@ int File::close() {
 
 int File::sync() {
   if (!files_ || !written_since_sync_) return kOk;
-  Outcome first;
-  auto note = [&](Outcome o) {
-    if (first.ok() && !o.ok()) first = std::move(o);
-  };
-  note(files_->data->sync());
-  if (files_->memo) {
-    note(files_->memo->sync());
-    if (first.ok()) files_->memo->reclaim();
+  // The data and the memo go to the disk together, and the memo only when written to.
+  MemoFile* memo = files_->memo.get();
+  storage::RandomFile* const handles[] = {&files_->data->handle(),
+                                          memo != nullptr ? memo->unsynced() : nullptr};
+  const std::size_t count = handles[1] != nullptr ? 2 : 1;
+  storage::Status results[2];
+  storage_.sync_together({handles, count}, {results, count});
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!results[i].ok()) return from_storage(results[i]).code;
   }
-  if (first.ok()) written_since_sync_ = false;
-  return first.code;
+  if (memo != nullptr) {
+    if (count == 2) memo->note_synced();
+    memo->reclaim();
+  }
+  written_since_sync_ = false;
+  return kOk;
 }
 
 int File::remove() {
