@@ -29,6 +29,18 @@ bool same(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+// The keys of a file share its page cache, each key's part in proportion to the length of
+// its entries: a tree grows with them, and an even split would evict the pages of a long key
+// (names) while a short one (numbers) never fills its part.
+KeyFileOptions key_options(const FileDecl& decl, std::size_t index, const KeyFileOptions& each) {
+  std::size_t total = 0;
+  for (const KeyDecl& k : decl.keys) total += key_value_length(decl, k) + sizeof(uint32_t);
+  KeyFileOptions o = each;
+  o.cache_bytes = each.cache_bytes * decl.keys.size() *
+                  (key_value_length(decl, decl.keys[index]) + sizeof(uint32_t)) / total;
+  return o;
+}
+
 }  // namespace
 
 struct File::Opened {
@@ -143,7 +155,8 @@ int File::open_files(bool build_keys) {
     std::unique_ptr<KeyFile> k;
     KeyStatus s;
     if (!build_keys) {
-      s = KeyFile::open(storage_, f->names.keys[i], layout, &k, options_.key_files);
+      s = KeyFile::open(storage_, f->names.keys[i], layout, &k,
+                        key_options(decl_, i, options_.key_files));
       if (s.code == KeyError::kNotFound) return finish(kKeyFileMustBeRebuilt, f->names.keys[i]);
       // A key is derived data: one that fails its checks takes the path of a missing one, and
       // a dirty data file's keys are rebuilt anyway, whatever state they are in.
@@ -153,7 +166,8 @@ int File::open_files(bool build_keys) {
       if (s.ok() && k->opened_dirty()) stale[i] = true;
     }
     if (build_keys || s.code == KeyError::kNotFound) {
-      s = KeyFile::create(storage_, f->names.keys[i], layout, &k, options_.key_files);
+      s = KeyFile::create(storage_, f->names.keys[i], layout, &k,
+                          key_options(decl_, i, options_.key_files));
     }
     if (!s.ok()) {
       Outcome o = from_key(s);
@@ -298,7 +312,8 @@ int File::create() {
   }
   for (std::size_t i = 0; i < decl_.keys.size(); ++i) {
     std::unique_ptr<KeyFile> k;
-    KeyStatus s = KeyFile::create(storage_, f->names.keys[i], key_layout(decl_, i), &k, options_.key_files);
+    KeyStatus s = KeyFile::create(storage_, f->names.keys[i], key_layout(decl_, i), &k,
+                                  key_options(decl_, i, options_.key_files));
     if (!s.ok()) {
       Outcome o = from_key(s);
       return finish(o.code, o.detail);
