@@ -45,15 +45,17 @@ struct Workload {
   bool sampled;       // per-operation times, pooled over the runs
   bool reads_only;    // measured more than once on the same files: SQLite with and without mmap
   uint64_t adds;      // graves it adds beyond N
+  int rounds;         // processes per side and run, the sides in turn (see Round)
 };
 
 constexpr Workload kWorkloads[] = {
-    {1, "APPEND N graves with memos", 0.25, 0, false, false, 0},
-    {2, "BUILD the three keys", 0.33, 0, false, false, 0},
-    {3, "ADD N name entries", 0.5, 0, false, false, 0},
-    {4, "SET + 18 NEXT, 18 PREVIOUS", 0.25, 1.0, true, true, 0},
-    {5, "interactive ADD + sync", 1.0, 0, true, false, 1000},
-    {6, "OPEN + first record, fresh process", 1.0, 0, false, true, 0},
+    {1, "APPEND N graves with memos", 0.25, 0, false, false, 0, 1},
+    {2, "BUILD the three keys", 0.33, 0, false, false, 0, 1},
+    {3, "ADD N name entries", 0.5, 0, false, false, 0, 1},
+    {4, "SET + 18 NEXT, 18 PREVIOUS", 0.25, 1.0, true, true, 0, 1},
+    // The disk's sync may switch from fast to slow within a minute: ten rounds of a hundred.
+    {5, "interactive ADD + sync", 1.0, 0, true, false, tmb::bench::kInteractiveAdds, 10},
+    {6, "OPEN + first record, fresh process", 1.0, 0, false, true, 0, 1},
 };
 constexpr double kOwnMemoryGoalMib = 128;
 
@@ -85,11 +87,12 @@ void write_line(int fd, const std::string& line) {
 // In the child: one workload, its figures on the pipe: "ok seconds own_kib file_kib count",
 // the samples on the next line, the note on the last.
 [[noreturn]] void child(int fd, const std::string& side, int workload, uint64_t n,
-                        const std::string& dir, const std::string& data) {
+                        const std::string& dir, const std::string& data, tmb::bench::Round round) {
   try {
     tmb::bench::start_memory_sampling();
-    Result r = is_ours(side) ? tmb::bench::ours_workload(workload, n, dir, data)
-                             : tmb::bench::sqlite_workload(workload, n, dir, data, setup_of(side));
+    Result r = is_ours(side)
+                   ? tmb::bench::ours_workload(workload, n, dir, data, round)
+                   : tmb::bench::sqlite_workload(workload, n, dir, data, setup_of(side), round);
     const tmb::bench::MemoryPeak peak = tmb::bench::stop_memory_sampling();
     std::ostringstream s;
     s.precision(9);
@@ -150,9 +153,9 @@ std::string run_child(const std::vector<std::string>& args) {
 }
 
 Measurement measure(const std::string& side, int workload, uint64_t n, const std::string& dir,
-                    const std::string& data) {
-  const std::string out =
-      run_child({"run", side, std::to_string(workload), std::to_string(n), dir, data});
+                    const std::string& data, tmb::bench::Round round) {
+  const std::string out = run_child({"run", side, std::to_string(workload), std::to_string(n), dir,
+                                     data, std::to_string(round.index), std::to_string(round.of)});
   Measurement m;
   std::istringstream s(out);
   std::string ok;
@@ -268,8 +271,9 @@ std::string mib(const tmb::bench::MemoryPeak& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 9 && std::string(argv[1]) == "--child" && std::string(argv[3]) == "run") {
-    child(std::atoi(argv[2]), argv[4], std::atoi(argv[5]), std::stoull(argv[6]), argv[7], argv[8]);
+  if (argc == 11 && std::string(argv[1]) == "--child" && std::string(argv[3]) == "run") {
+    child(std::atoi(argv[2]), argv[4], std::atoi(argv[5]), std::stoull(argv[6]), argv[7], argv[8],
+          {std::atoi(argv[9]), std::atoi(argv[10])});
   }
   if (argc == 9 && std::string(argv[1]) == "--child" && std::string(argv[3]) == "contents") {
     tmb::bench::ContentsQuery q;
@@ -347,17 +351,20 @@ int main(int argc, char** argv) {
           std::rotate(sides.begin(),
                       sides.begin() + static_cast<long>((run + w.number) % sides.size()),
                       sides.end());
-          for (const auto& [side, d] : sides) {
-            Measurement m = measure(side, w.number, n, d, dir);
-            std::fprintf(stderr,
-                         "N=%llu run %d workload %d %-20s %s ms (median %s, p90 %s, worst %s) own "
-                         "+ file %s MiB %s\n",
-                         static_cast<unsigned long long>(n), run + 1, w.number, side.c_str(),
-                         ms(m.seconds).c_str(), ms(percentile(m.samples, 0.5)).c_str(),
-                         ms(percentile(m.samples, 0.9)).c_str(),
-                         ms(percentile(m.samples, 1)).c_str(), mib(m.memory).c_str(),
-                         m.note.c_str());
-            all[{n, w.number}][side].push_back(std::move(m));
+          for (int r = 0; r < w.rounds; ++r) {
+            for (const auto& [side, d] : sides) {
+              Measurement m = measure(side, w.number, n, d, dir, {r, w.rounds});
+              std::fprintf(
+                  stderr,
+                  "N=%llu run %d workload %d %-20s %s ms (median %s, p90 %s, worst %s) own "
+                  "+ file %s MiB %s\n",
+                  static_cast<unsigned long long>(n), run + 1, w.number, side.c_str(),
+                  ms(m.seconds).c_str(), ms(percentile(m.samples, 0.5)).c_str(),
+                  ms(percentile(m.samples, 0.9)).c_str(), ms(percentile(m.samples, 1)).c_str(),
+                  mib(m.memory).c_str(), m.note.c_str());
+              all[{n, w.number}][side].push_back(std::move(m));
+            }
+            std::rotate(sides.begin(), sides.begin() + 1, sides.end());
           }
         }
         if (wanted.count(1) && wanted.count(2)) {
@@ -425,13 +432,12 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\n%d runs each; whole workloads: median, p90 and worst of the runs; sampled ones (4, 5): "
-        "of"
-        " every operation of every run. Every measurement in a fresh process, the sides in turn.\n",
+        "of every operation of every run, 5 in ten rounds of a hundred. Every measurement in a "
+        "fresh process, the sides in turn.\n",
         runs);
     std::printf(
         "SQLite: page cache of our side's memory for the workload, synchronous=FULL, prepared "
-        "statements,"
-        " one transaction for bulk work; the fastest setup at the median stands above. "
+        "statements, one transaction for bulk work; the fastest setup at the median stands above. "
         "Measured:\n");
     for (const auto& s : setups_tried) std::printf("  %s\n", s.c_str());
     if (only != "sqlite") {

@@ -38,7 +38,8 @@ struct Graves {
 
 }  // namespace
 
-Result ours_workload(int workload, uint64_t n, const std::string& dir, const std::string& data) {
+Result ours_workload(int workload, uint64_t n, const std::string& dir, const std::string& data,
+                     Round round) {
   Result r;
   RecordReader graves(graves_path(data), sizeof(transfer::CemtdataRecord));
   RecordReader names(names_path(data), sizeof(transfer::RemdexRecord));
@@ -106,8 +107,9 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
       Graves g(dir);
       check(OPEN(g.file), "OPEN");
       const auto all = Clock::now();
-      for (uint64_t i = 0; i < 1000; ++i) {
-        fill(g.rec, graves.at(n + i));
+      const uint64_t first = round_first(n, round);
+      for (uint64_t i = first; i < first + round_count(round); ++i) {
+        fill(g.rec, graves.at(i));
         const auto t = Clock::now();
         check(ADD(g.file), "ADD");
         sync_written_files();

@@ -27,10 +27,23 @@ struct PeerSetup {
   static PeerSetup parse(const std::string& arg);
 };
 
+// A workload run in rounds, each in a process of its own and the sides in turn, so that a
+// disk whose speed changes meanwhile serves both sides alike: round `index` of `of`.
+struct Round {
+  int index = 0, of = 1;
+};
+
 // `dir` holds the store's files, `data` the records write_data() made.
-Result ours_workload(int workload, uint64_t n, const std::string& dir, const std::string& data);
+Result ours_workload(int workload, uint64_t n, const std::string& dir, const std::string& data,
+                     Round round = {});
 Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const std::string& data,
-                       const PeerSetup& setup);
+                       const PeerSetup& setup, Round round = {});
+// The interactive adds of a round: graves first .. first + count - 1.
+constexpr uint64_t kInteractiveAdds = 1000;
+inline uint64_t round_first(uint64_t n, Round r) { return n + kInteractiveAdds * r.index / r.of; }
+inline uint64_t round_count(Round r) {
+  return kInteractiveAdds * (r.index + 1) / r.of - kInteractiveAdds * r.index / r.of;
+}
 
 // The memory our side may take in the workload: the key caches of the file it works on, and
 // for a rebuild the sort room of every key as well.

@@ -127,7 +127,7 @@ PeerSetup PeerSetup::parse(const std::string& arg) {
 }
 
 Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const std::string& data,
-                       const PeerSetup& setup) {
+                       const PeerSetup& setup, Round round) {
   Result r;
   RecordReader graves(graves_path(data), sizeof(transfer::CemtdataRecord));
   RecordReader names(names_path(data), sizeof(transfer::RemdexRecord));
@@ -221,8 +221,9 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
       db.configure(setup, workload, true);
       sqlite3_stmt* ins = db.prepare(kGraveInsert);
       const auto all = Clock::now();
-      for (uint64_t i = 0; i < 1000; ++i) {
-        const uint8_t* g = graves.at(n + i);
+      const uint64_t first = round_first(n, round);
+      for (uint64_t i = first; i < first + round_count(round); ++i) {
+        const uint8_t* g = graves.at(i);
         const auto t = Clock::now();
         bind_grave(ins, g);
         db.step_done(ins);
