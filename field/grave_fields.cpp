@@ -21,7 +21,9 @@ bool Tmblt::check_grave_field(int field, GraveFormVars& v, const NameTextSink& n
   switch (field) {
     case kCemeteryField:
       LDT.CEMT_ID_NUM = FLD.CEMETERY_NUM;
-      if (records::GET(LOC_DAT, ID_KEY) != 0) {
+      // A cemetery whose location text is damaged is still found: the grave needs only its name.
+      if (const int found = records::GET(LOC_DAT, ID_KEY);
+          found != 0 && found != records::kMemoDamaged) {
         v.SAVED_ACTION = ACTION;
         ACTION = 4;
         SEL_CEMETERY();

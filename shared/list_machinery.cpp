@@ -1,5 +1,6 @@
 #include "shared/list_machinery.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/forms/runtime.h"
@@ -10,6 +11,13 @@ namespace tmb::shared {
 
 using namespace records;
 using namespace lists;
+
+namespace {
+
+// A record whose memo is damaged is read all the same, its memo blank: it is listed and opened.
+bool record_read(int code) { return code == kOk || code == kMemoDamaged; }
+
+}  // namespace
 
 ScrollingList::ScrollingList(ListMember member, ListVariables& vars)
     : m_(std::move(member)), v_(vars), file_(*m_.file), key_(*m_.key) {}
@@ -80,7 +88,7 @@ bool ScrollingList::bar_actions(int key) {
         return false;
       }
       if (!m_.change_form) return true;
-      if (error_text().empty()) {
+      if (record_read(error_code())) {
         ACTION() = 2;
         call_form();
         if (ACTION() != 0) return true;
@@ -91,7 +99,7 @@ bool ScrollingList::bar_actions(int key) {
     case keys::kDel:
       if (!m_.delete_form) return true;
       FETCH_ROW_RECORD();
-      if (!error_text().empty()) return true;
+      if (!record_read(error_code())) return true;
       ACTION() = 3;
       call_form();
       if (ACTION() == 0) REDRAW_PAGE();
@@ -252,7 +260,7 @@ void ScrollingList::READ_NEXT_ROW() {
   v_.ROW_FOUND = 0;
   if (EOF_(file_)) return;
   // A read that fails without reaching the end (a damaged file) gives no row.
-  if (NEXT(file_) != 0) return;
+  if (!record_read(NEXT(file_))) return;
   v_.ROW_FOUND = 1;
   ROW_FROM_RECORD();
   add_list_entry(v_.PAGE_TABLE);
@@ -278,7 +286,7 @@ void ScrollingList::READY_PREV() {
 void ScrollingList::READ_PREV_ROW() {
   v_.ROW_FOUND = 0;
   if (BOF(file_)) return;
-  if (PREVIOUS(file_) != 0) return;
+  if (!record_read(PREVIOUS(file_))) return;
   v_.ROW_FOUND = 1;
   ROW_FROM_RECORD();
   add_list_entry(v_.PAGE_TABLE, 1);
@@ -316,7 +324,10 @@ void ScrollingList::ROW_TO_SCREEN() { forms::display_row(); }
 
 void ScrollingList::FETCH_ROW_RECORD() {
   get_list_entry(v_.PAGE_TABLE, v_.SELECTED_ROW);
-  GET(file_, v_.ROW_POINTER);
+  // The user learns that the memo is lost before a form shows it blank.
+  if (GET(file_, v_.ROW_POINTER) == kMemoDamaged) {
+    forms::stop_with_message(std::string(file_.decl().name) + ": " + error_text());
+  }
 }
 
 }  // namespace tmb::shared

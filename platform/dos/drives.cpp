@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/storage/resolve.h"
+#include "platform/storage/storage.h"
 #include "platform/text/fixed.h"
 
 namespace tmb::dos {
@@ -217,7 +218,10 @@ int32_t free_space(int drive) {
     bytes = s.probe(directory);
   } else {
     struct statvfs fs;
-    if (::statvfs(directory.c_str(), &fs) == 0) bytes = uint64_t{fs.f_bavail} * fs.f_frsize;
+    // Space the writing views hold ahead of their stores is given back at close: it is free.
+    if (::statvfs(directory.c_str(), &fs) == 0) {
+      bytes = uint64_t{fs.f_bavail} * fs.f_frsize + storage::reserved_ahead(directory);
+    }
   }
   if (!bytes) return -1;
   constexpr uint64_t kMost = std::numeric_limits<int32_t>::max();

@@ -30,11 +30,22 @@ KeyStatus damaged(const std::string& path, std::string detail) {
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define TMB_PAGES_ONE_BY_ONE 1
+#define TMB_ADDRESS_CHECKER 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define TMB_PAGES_ONE_BY_ONE 1
+#define TMB_ADDRESS_CHECKER 1
+#endif
+
+#ifdef TMB_ADDRESS_CHECKER
+#include <sanitizer/asan_interface.h>
+#define TMB_POISON(at, bytes) ASAN_POISON_MEMORY_REGION(at, bytes)
+#define TMB_UNPOISON(at, bytes) ASAN_UNPOISON_MEMORY_REGION(at, bytes)
+constexpr bool kSlabsByDefault = false;
+#else
+#define TMB_POISON(at, bytes) ((void)(at), (void)(bytes))
+#define TMB_UNPOISON(at, bytes) ((void)(at), (void)(bytes))
+constexpr bool kSlabsByDefault = true;
 #endif
 
 namespace {
@@ -43,30 +54,35 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
+PagePool::PagePool(uint32_t page_size, std::optional<bool> slabs)
+    : page_size_(page_size), slabs_on_(slabs.value_or(kSlabsByDefault)) {}
+
 PagePool::~PagePool() {
-  for (const auto& [at, bytes] : slabs_) ::munmap(at, bytes);
+  for (const auto& [at, bytes] : slabs_) {
+    TMB_UNPOISON(at, bytes);
+    ::munmap(at, bytes);
+  }
 }
 
-// Under the address checker every page is an allocation of its own, freed when given back,
-// so that a read past a page's end or through a page already evicted is caught rather than
-// landing in another page of a slab.
+// Under the address checker pages are by default allocations of their own, freed when given
+// back, so that a read past a page's end is caught rather than landing in another page of a
+// slab; a slab's free pages are poisoned there, so that a page used after it went back is.
 uint8_t* PagePool::take() {
-#ifdef TMB_PAGES_ONE_BY_ONE
-  return new uint8_t[page_size_];
-#else
+  if (!slabs_on_) return new uint8_t[page_size_];
   if (free_.empty()) grow();
   uint8_t* p = free_.back();
   free_.pop_back();
+  TMB_UNPOISON(p, page_size_);
   return p;
-#endif
 }
 
 void PagePool::give_back(uint8_t* page) {
-#ifdef TMB_PAGES_ONE_BY_ONE
-  delete[] page;
-#else
+  if (!slabs_on_) {
+    delete[] page;
+    return;
+  }
+  TMB_POISON(page, page_size_);
   free_.push_back(page);
-#endif
 }
 
 void PagePool::grow() {
@@ -88,19 +104,20 @@ void PagePool::grow() {
   }
   // Where the system cannot do it, the pages fault in one by one as they are used.
   ::madvise(at, bytes, MADV_POPULATE_WRITE);
+  TMB_POISON(at, bytes);
   slabs_.emplace_back(at, bytes);
   for (std::size_t off = bytes; off >= page_size_; off -= page_size_) free_.push_back(at + off - page_size_);
   next_bytes_ = bytes * 2;
 }
 
 PageCache::PageCache(storage::RandomFile* file, std::string path, uint32_t page_size,
-                     std::size_t capacity_bytes, Verifier verifier)
+                     std::size_t capacity_bytes, Verifier verifier, std::optional<bool> slabs)
     : file_(file),
       path_(std::move(path)),
       page_size_(page_size),
       capacity_pages_(std::max<std::size_t>(capacity_bytes / page_size, 16)),
       verifier_(std::move(verifier)),
-      pool_(page_size) {}
+      pool_(page_size, slabs) {}
 
 PageCache::Frame* PageCache::insert(uint32_t page) {
   auto f = std::make_unique<Frame>();

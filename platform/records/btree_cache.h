@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +25,8 @@ KeyStatus damaged(const std::string& path, std::string detail);
 // small file's cache stays small) to whole huge pages, each made present with one call.
 class PagePool {
  public:
-  explicit PagePool(uint32_t page_size) : page_size_(page_size) {}
+  // `slabs` false: every page an allocation of its own, freed when given back.
+  PagePool(uint32_t page_size, std::optional<bool> slabs);
   ~PagePool();
   PagePool(const PagePool&) = delete;
   PagePool& operator=(const PagePool&) = delete;
@@ -41,6 +43,7 @@ class PagePool {
   void grow();
 
   uint32_t page_size_;
+  bool slabs_on_;
   std::size_t next_bytes_ = 0;
   std::vector<std::pair<void*, std::size_t>> slabs_;
   std::vector<uint8_t*> free_;
@@ -59,7 +62,8 @@ class PageCache {
   using Verifier = std::function<const char*(uint32_t page, const uint8_t* data)>;
 
   PageCache(storage::RandomFile* file, std::string path, uint32_t page_size,
-            std::size_t capacity_bytes, Verifier verifier);
+            std::size_t capacity_bytes, Verifier verifier,
+            std::optional<bool> slabs = std::nullopt);
   PageCache(const PageCache&) = delete;
   PageCache& operator=(const PageCache&) = delete;
 

@@ -235,7 +235,13 @@ struct KeyFile::Impl {
       --free_count;
     } else {
       if (pages == UINT32_MAX) return error(KeyError::kIo, path, "key file full");
-      page = pages++;
+      page = pages;
+      // The page's room is taken on the disk now, while the change can still be refused: a
+      // full disk must refuse this ADD, not the close that writes the page back.
+      static const std::vector<uint8_t> zeros(btree::kMaxPageSize, 0);
+      storage::Status st = file->write(uint64_t{page} * g.page_size, {zeros.data(), g.page_size});
+      if (!st.ok()) return io_error(st, path);
+      ++pages;
     }
     header_changed = true;
     Frame* f = cache->fresh(page);
@@ -1125,7 +1131,8 @@ KeyStatus KeyFile::create(storage::Storage& storage, const std::string& path,
   Impl* raw = impl.get();
   impl->cache = std::make_unique<PageCache>(
       impl->file.get(), path, options.page_size, options.cache_bytes,
-      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); });
+      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); },
+      options.page_slabs);
   std::unique_ptr<KeyFile> kf(new KeyFile());
   kf->impl_ = std::move(impl);
   kf->path_ = path;
@@ -1212,7 +1219,8 @@ KeyStatus KeyFile::open(storage::Storage& storage, const std::string& path,
   Impl* raw = impl.get();
   impl->cache = std::make_unique<PageCache>(
       impl->file.get(), path, page_size, options.cache_bytes,
-      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); });
+      [raw](uint32_t page, const uint8_t* data) { return raw->verify(page, data); },
+      options.page_slabs);
   std::unique_ptr<KeyFile> kf(new KeyFile());
   kf->opened_dirty_ = impl->dirty_on_disk;
   kf->impl_ = std::move(impl);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ struct KeyFileOptions {
   uint32_t page_size = 4096;              // at create; a power of two, 256..65536
   std::size_t cache_bytes = 32u << 20;    // pages kept in memory
   std::size_t build_budget = 16u << 20;   // memory of one Builder for sorting
+  // Cached pages come from slabs; false: each page an allocation of its own. Unset: slabs,
+  // but under the address checker pages one by one, so that it sees each page's bounds.
+  std::optional<bool> page_slabs;
 };
 
 class KeyFile;

@@ -25,13 +25,51 @@ class FaultFile final : public RandomFile {
       : owner_(owner),
         base_(std::move(base)),
         path_(std::move(path)),
-        generation_(owner.generation_) {
+        generation_(owner.generation_),
+        views_(owner.views_) {
     owner_.live_.insert(this);
   }
-  ~FaultFile() override { owner_.live_.erase(this); }
+  ~FaultFile() override {
+    if (base_) flush_views();
+    owner_.live_.erase(this);
+  }
 
   // A dead process's handle lets go of its file, and of its lock.
   void die() { base_.reset(); }
+  bool alive() const { return generation_ == owner_.generation_; }
+
+  // What was stored into the views handed out reaches the file (where the base gave no view of
+  // its own) and the list of unsynced writes.
+  void flush_views() {
+    for (auto& v : stored_) {
+      if (v.real == nullptr) {
+        (void)base_->write(v.offset, v.shadow);
+      } else {
+        v.shadow.assign(v.real, v.real + v.length);
+      }
+      owner_.pending(path_).ops.push_back({false, v.offset, std::move(v.shadow)});
+    }
+    stored_.clear();
+  }
+
+  uint8_t* map_for_writing(uint64_t offset, std::size_t length) override {
+    if (!views_ || generation_ != owner_.generation_) return nullptr;
+    flush_views();
+    if (!owner_.inject(FaultStorage::kMapWrite, path_).ok() || !track().ok()) return nullptr;
+    View v{offset, length, base_->map_for_writing(offset, length), {}};
+    if (v.real == nullptr) {
+      // The base has no views: the stores wait in a copy until the next call on the file.
+      v.shadow.assign(length, 0);
+      std::size_t got = 0;
+      if (!base_->read(offset, v.shadow, &got).ok()) return nullptr;
+    }
+    stored_.push_back(std::move(v));
+    return stored_.back().real != nullptr ? stored_.back().real : stored_.back().shadow.data();
+  }
+
+  void will_read(uint64_t offset, std::size_t length) override {
+    if (views_ && generation_ == owner_.generation_) base_->will_read(offset, length);
+  }
 
   Status lock() override {
     if (generation_ != owner_.generation_) return {Errc::kIo, path_, "handle lost in a power cut"};
@@ -40,12 +78,17 @@ class FaultFile final : public RandomFile {
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
     *got = 0;
-    if (Status s = check(FaultStorage::kRead); !s.ok()) return s;
+    // As on the real file system, reads of a page or less come through the reading view.
+    const bool from_view = views_ && out.size() <= kPage;
+    if (Status s = check(from_view ? FaultStorage::kMapRead : FaultStorage::kRead); !s.ok())
+      return s;
+    flush_views();
     return base_->read(offset, out, got);
   }
 
   Status write(uint64_t offset, std::span<const uint8_t> data) override {
     if (Status s = check(FaultStorage::kWrite); !s.ok()) return s;
+    flush_views();
     if (Status s = track(); !s.ok()) return s;
     Status s = base_->write(offset, data);
     if (s.ok()) owner_.pending(path_).ops.push_back({false, offset, {data.begin(), data.end()}});
@@ -54,11 +97,13 @@ class FaultFile final : public RandomFile {
 
   Status size(uint64_t* out) override {
     if (Status s = check(FaultStorage::kSize); !s.ok()) return s;
+    flush_views();
     return base_->size(out);
   }
 
   Status truncate(uint64_t length) override {
     if (Status s = check(FaultStorage::kTruncate); !s.ok()) return s;
+    flush_views();
     if (Status s = track(); !s.ok()) return s;
     Status s = base_->truncate(length);
     if (s.ok()) owner_.pending(path_).ops.push_back({true, length, {}});
@@ -67,13 +112,18 @@ class FaultFile final : public RandomFile {
 
   Status sync() override {
     if (Status s = check(FaultStorage::kSync); !s.ok()) return s;
+    flush_views();
     Status s = base_->sync();
     if (s.ok()) synced();
     return s;
   }
 
   // For FaultStorage::sync_together: the sync in two halves around the base's own.
-  Status check_sync() { return check(FaultStorage::kSync); }
+  Status check_sync() {
+    if (Status s = check(FaultStorage::kSync); !s.ok()) return s;
+    flush_views();
+    return Status::Ok();
+  }
   RandomFile* base() { return base_.get(); }
   void synced() {
     auto& p = owner_.pending(path_);
@@ -102,10 +152,20 @@ class FaultFile final : public RandomFile {
     return Status::Ok();
   }
 
+  static constexpr std::size_t kPage = 4096;
+  struct View {
+    uint64_t offset;
+    std::size_t length;
+    uint8_t* real;                // the base's own view, or
+    std::vector<uint8_t> shadow;  // the copy handed out in its place
+  };
+
   FaultStorage& owner_;
   std::unique_ptr<RandomFile> base_;
   std::string path_;
   uint64_t generation_;
+  bool views_;
+  std::vector<View> stored_;  // handed out since the last call on the file
 };
 
 FaultStorage::FaultStorage(Storage& base) : base_(base) {}
@@ -201,6 +261,9 @@ std::size_t FaultStorage::unsynced_writes(const std::string& path) const {
 }
 
 void FaultStorage::power_cut(const std::function<bool(const std::string&, std::size_t)>& keep) {
+  for (FaultFile* f : live_) {
+    if (f->alive()) f->flush_views();
+  }
   ++generation_;
   for (FaultFile* f : live_) f->die();
   for (auto& [key, p] : pending_) {

@@ -4,6 +4,11 @@
 // Failures: the Nth counted call from now fails with a chosen code, once or for good (every
 // counted call from then on fails). A failing call changes nothing.
 //
+// Views: with set_views(true) the files offer the writing view (map_for_writing) and, for reads
+// of a page or less, the reading view, as the real file system does; each is a counted call of
+// its own kind, and a failing one gives no view (the caller writes) or a failed read. Stores
+// into a writing view count as writes for the power cut, made when the view is handed out.
+//
 // Power cut: the writes and truncations made to each file since its last successful sync are
 // remembered; power_cut() keeps any chosen subset of them (applied in their order to the file
 // as it was synced) and drops the rest. Creation, removal and renaming count as durable at
@@ -39,9 +44,23 @@ class FaultStorage final : public Storage {
   void sync_together(std::span<RandomFile* const> files, std::span<Status> results) override;
 
   // Which calls count towards the Nth. All of them by default.
-  enum Kind : unsigned { kOpen = 1, kRead = 2, kWrite = 4, kSize = 8, kTruncate = 16, kSync = 32,
-                         kRemove = 64, kRename = 128, kAll = 255 };
+  enum Kind : unsigned {
+    kOpen = 1,
+    kRead = 2,
+    kWrite = 4,
+    kSize = 8,
+    kTruncate = 16,
+    kSync = 32,
+    kRemove = 64,
+    kRename = 128,
+    kMapWrite = 256,
+    kMapRead = 512,
+    kAll = 1023
+  };
   void count_only(unsigned kinds) { counted_ = kinds; }
+
+  // Whether files opened from now offer the views; off by default.
+  void set_views(bool on) { views_ = on; }
 
   // The n-th counted call from now (1 = the next) fails with `code`.
   void fail_at(uint64_t n, Errc code, bool for_good);
@@ -67,6 +86,7 @@ class FaultStorage final : public Storage {
 
   Storage& base_;
   unsigned counted_ = kAll;
+  bool views_ = false;
   uint64_t calls_ = 0;
   uint64_t fail_at_ = 0;  // absolute call number; 0 none
   bool for_good_ = false;

@@ -97,4 +97,8 @@ class Storage {
 // first), and files created get the name as given.
 Storage& system_storage();
 
+// Bytes that the real file system's writing views of this process hold reserved ahead of
+// their stores on the file system of `directory`: used on the disk until the files close.
+uint64_t reserved_ahead(const std::string& directory);
+
 }  // namespace tmb::storage

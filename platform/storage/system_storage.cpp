@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -29,6 +30,22 @@ uint64_t page_below(uint64_t at) { return at / page_bytes() * page_bytes(); }
 uint64_t page_above(uint64_t at) { return page_below(at + page_bytes() - 1); }
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Bytes written ahead of the stores of this process's writing views, by file system: they are
+// used on the disk but given back at close, so free space counts them as free.
+struct Reserved {
+  std::mutex mutex;
+  std::map<dev_t, uint64_t> bytes;
+  void change(dev_t dev, uint64_t from, uint64_t to) {
+    if (from == to) return;
+    std::lock_guard<std::mutex> hold(mutex);
+    bytes[dev] = bytes[dev] + to - from;
+  }
+};
+Reserved& reserved() {
+  static Reserved r;
+  return r;
+}
 
 std::string parent_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -101,6 +118,7 @@ class PosixFile final : public RandomFile {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override {
+    note_reserved(0);
     unmap();
     unmap_reading();
     ::close(fd_);
@@ -124,6 +142,8 @@ class PosixFile final : public RandomFile {
       filled_until_ = start;
     }
     if (!back_for_writing(end)) return nullptr;
+    stored_until_ = std::max(stored_until_, end);
+    note_reserved(backed_until_ > stored_until_ ? backed_until_ - stored_until_ : 0);
     return view_ + (offset - view_offset_);
   }
 
@@ -167,6 +187,9 @@ class PosixFile final : public RandomFile {
       done += static_cast<std::size_t>(n);
     }
     known_size_ = std::max(known_size_, offset + data.size());
+    stored_until_ = std::max(stored_until_, offset + data.size());
+    if (reserved_ != 0)
+      note_reserved(backed_until_ > stored_until_ ? backed_until_ - stored_until_ : 0);
     return Status::Ok();
   }
 
@@ -179,6 +202,8 @@ class PosixFile final : public RandomFile {
   }
 
   Status truncate(uint64_t length) override {
+    note_reserved(0);
+    stored_until_ = std::min(stored_until_, length);
     unmap();
     solid_until_ = 0;
     overwrites_only_ = false;
@@ -243,6 +268,12 @@ class PosixFile final : public RandomFile {
   // Stretches grow from kLeastAhead to kWritingAhead while no sync comes between them.
   static constexpr uint64_t kLeastAhead = uint64_t{64} << 10;
   static constexpr uint64_t kWritingAhead = uint64_t{1} << 20;
+  static constexpr uint64_t kSpareForViews = uint64_t{64} << 20;
+
+  void note_reserved(uint64_t bytes) {
+    reserved().change(device_, reserved_, bytes);
+    reserved_ = bytes;
+  }
 
   void note_write(uint64_t end) {
     if (end > solid_until_) overwrites_only_ = false;
@@ -262,7 +293,16 @@ class PosixFile final : public RandomFile {
       // Zeros go only beyond what the file holds now, whoever wrote it since.
       struct stat st;
       if (::fstat(fd_, &st) != 0) return false;
+      device_ = st.st_dev;
       backed_until_ = std::max(backed_until_, static_cast<uint64_t>(st.st_size));
+      // Space ahead is reserved only where the disk can spare it many times over; on a disk
+      // short of space every store is a plain write, which takes only the bytes it needs.
+      struct statvfs fs;
+      if (backed_until_ < to &&
+          (::fstatvfs(fd_, &fs) != 0 ||
+           uint64_t{fs.f_bavail} * fs.f_frsize < kSpareForViews + (to - backed_until_))) {
+        return false;
+      }
       stretch_ahead_ = synced_since_fill_ ? kLeastAhead : std::min(stretch_ahead_ * 2, kWritingAhead);
       synced_since_fill_ = false;
     }
@@ -334,6 +374,7 @@ class PosixFile final : public RandomFile {
   void unmap() {
     if (view_ != nullptr) ::munmap(view_, kView);
     view_ = nullptr;
+    backed_until_ = filled_until_ = 0;
   }
 
   void unmap_reading() {
@@ -348,6 +389,9 @@ class PosixFile final : public RandomFile {
   uint64_t view_offset_ = 0;
   uint64_t backed_until_ = 0;  // the writing view's bytes before this are in the file
   uint64_t filled_until_ = 0;  // and its pages before this are writable
+  uint64_t stored_until_ = 0;  // the end of what was stored or written through this handle
+  uint64_t reserved_ = 0;      // zeros beyond it, counted in reserved()
+  dev_t device_ = 0;
   bool synced_since_fill_ = true;
   uint64_t stretch_ahead_ = kLeastAhead;
   const uint8_t* reading_ = nullptr;
@@ -449,6 +493,15 @@ class PosixStorage final : public Storage {
 };
 
 }  // namespace
+
+uint64_t reserved_ahead(const std::string& directory) {
+  struct stat st;
+  if (::stat(resolve_ignoring_case(directory).c_str(), &st) != 0) return 0;
+  Reserved& r = reserved();
+  std::lock_guard<std::mutex> hold(r.mutex);
+  auto it = r.bytes.find(st.st_dev);
+  return it == r.bytes.end() ? 0 : it->second;
+}
 
 Storage& system_storage() {
   static PosixStorage storage;

@@ -1,5 +1,6 @@
 // The grave list by name on scripted keys: its page, the name search with its typed text, the
 // forms it opens, and the empty file.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,42 @@ TEST_F(SelByName, EnterClearsTheTextAndOpensTheChangeForm) {
   }
   EXPECT_TRUE(found) << all_graves();
   EXPECT_EQ(counter("12"), 100);
+}
+
+TEST_F(SelByName, AGraveWithDamagedRemarksIsListedReportedAndOpened) {
+  add_grave("12", 1, "ADAMS", "ANN");
+  add_grave("12", 2, "BAKER", "BOB", "BURIED BESIDE HIS WIFE");
+  add_grave("12", 3, "CLARK", "CAL");
+  ASSERT_EQ(records::CLOSE(program.FIELDATA), 0);
+  {
+    // One byte of the only memo's text, in a cleanly closed file.
+    std::fstream memo("FIELDATA.MEM", std::ios::in | std::ios::out | std::ios::binary);
+    memo.seekp(16 * 32 + 20);
+    memo.put('#');
+  }
+  ASSERT_EQ(records::OPEN(program.FIELDATA), 0) << records::error_text();
+  term.slow = true;               // every key waited for, so that the report is seen
+  term.press({"Down", "Enter"});  // BAKER's change form, past the report
+  term.press("Enter");
+  ASSERT_EQ(list(), End::kKeysRanOut) << keys();
+  auto shows = [](const screen::Grid& g, std::string_view text) {
+    for (int r = 1; r <= screen::kRows; ++r) {
+      if (row_of(g, r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  const auto& shots = term.shots();
+  std::size_t halt = 0;
+  while (halt < shots.size() && !shows(shots[halt], "FIELDATA: MEMO DAMAGED")) ++halt;
+  ASSERT_LT(halt, shots.size() - 1) << "the damage is reported before the form opens";
+  ASSERT_GT(halt, 0u);
+  const auto& listed = shots[halt - 1];
+  EXPECT_EQ(row(listed, 1), "ADAMS/ANN");
+  EXPECT_EQ(row(listed, 2), "BAKER/BOB") << "never hidden";
+  EXPECT_EQ(row(listed, 3), "CLARK/CAL");
+  EXPECT_TRUE(shows(last_shot(), "UPDATE GRAVES DATA"));
+  EXPECT_TRUE(shows(last_shot(), "BAKER"));
+  EXPECT_FALSE(shows(last_shot(), "BURIED")) << "the remarks show blank";
 }
 
 TEST_F(SelByName, DelDeletesTheGraveUnderTheBar) {

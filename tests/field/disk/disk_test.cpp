@@ -2,6 +2,7 @@
 // terminal. The data disk is the scratch tree's start directory; a new disk is put in by
 // replacing its files with those of a second directory while the disk-change window waits.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,7 +80,8 @@ class Disk : public ::testing::Test {
 
   // A second disk in <root>/disk2 with one grave and one cemetery; `keys` false removes the
   // key files afterwards.
-  void make_second_disk(bool with_files, bool keys) {
+  // Key files not kept are removed, or with `damaged` kept with a byte of their header spoilt.
+  void make_second_disk(bool with_files, bool keys, bool damaged = false) {
     const std::string dir = tree.path("disk2");
     std::filesystem::create_directories(dir);
     if (!with_files) return;
@@ -100,8 +102,16 @@ class Disk : public ::testing::Test {
       ASSERT_EQ(records::ADD(maker.LOC_DAT), 0);
     }
     std::filesystem::current_path(here);
-    if (!keys)
-      for (const char* k : {"FIELDATA.K01", "FIELDATA.K02", "LOC_DAT.K01"}) std::filesystem::remove(dir + "/" + k);
+    if (keys) return;
+    for (const char* k : {"FIELDATA.K01", "FIELDATA.K02", "LOC_DAT.K01"}) {
+      if (!damaged) {
+        std::filesystem::remove(dir + "/" + k);
+        continue;
+      }
+      std::fstream f(dir + "/" + k, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(40);
+      f.put('\x5A');
+    }
   }
 
   // Takes the disk in the drive out and puts the second one in, with `bytes` free.
@@ -180,15 +190,17 @@ TEST_F(Disk, ANewDiskIsOpenedCreatedOrRebuiltAfterCtrlEnter) {
     bool keys;
     std::size_t graves, cemeteries;
     bool rebuilt;
+    bool damaged = false;
   } cases[] = {
       {"an empty disk: both files created", false, false, 0, 0, false},
       {"a disk with its files", true, true, 1, 1, false},
       {"a disk whose key files are missing", true, false, 1, 1, true},
+      {"a disk whose key files are damaged", true, false, 1, 1, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
-    make_second_disk(c.files, c.keys);
+    make_second_disk(c.files, c.keys, c.damaged);
     free_ = 999;
     dos::set_free_space_probe([this](const std::string&) { return free_; });
     // The notice, then the disk-change window: every key but Ctrl-Enter beeps.

@@ -15,11 +15,14 @@ struct TreeCase {
   uint16_t value_length;
   uint32_t distinct;  // values drawn from 0..distinct-1: few values give many duplicates
   uint32_t steps;
+  // Cached pages from slabs, also under the address checker (which otherwise takes them one
+  // by one): slab pages given back are poisoned there, so a page used after eviction is caught.
+  bool slabs = false;
 };
 
 std::string name_of(const TreeCase& c) {
   return "page" + std::to_string(c.page_size) + "_len" + std::to_string(c.value_length) +
-         "_values" + std::to_string(c.distinct);
+         "_values" + std::to_string(c.distinct) + (c.slabs ? "_slabs" : "");
 }
 
 class TreeModel : public ::testing::TestWithParam<TreeCase> {
@@ -28,6 +31,7 @@ class TreeModel : public ::testing::TestWithParam<TreeCase> {
     const TreeCase& c = GetParam();
     options_.page_size = c.page_size;
     options_.cache_bytes = 8 * c.page_size;  // small: pages are evicted and read back
+    if (c.slabs) options_.page_slabs = true;
     layout_ = layout_of(c.value_length, true);
     KeyStatus s = KeyFile::create(fs_, "T.K01", layout_, &kf_, options_);
     ASSERT_TRUE(s.ok()) << s.detail;
@@ -162,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TreeCase{512, 39, 1000000, 4000}, TreeCase{1024, 200, 7, 3000},
                       TreeCase{4096, 39, 500, 20000}, TreeCase{4096, 200, 100000, 6000}),
     [](const ::testing::TestParamInfo<TreeCase>& i) { return name_of(i.param); });
+
+INSTANTIATE_TEST_SUITE_P(Slabs, TreeModel,
+                         ::testing::Values(TreeCase{256, 8, 100000, 6000, true},
+                                           TreeCase{4096, 39, 500, 20000, true}),
+                         [](const ::testing::TestParamInfo<TreeCase>& i) {
+                           return name_of(i.param);
+                         });
 
 // A key file of small pages (19 entries of 8 bytes a leaf), so that a few hundred entries
 // make several levels.

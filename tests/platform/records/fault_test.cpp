@@ -122,6 +122,7 @@ const Operation kOperations[] = {
 struct FaultCase {
   bool for_good;
   bool killed;  // the process ends after the failure instead of closing the file
+  bool views;   // the storage offers its writing and reading views
 };
 
 class FailNthCall : public ::testing::TestWithParam<FaultCase> {};
@@ -133,10 +134,12 @@ TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
     for (uint64_t n = 1; fired && n < 400; ++n) {
       const std::string where = std::string(op.name) + ", call " + std::to_string(n) +
                                 (fc.for_good ? " failing for good" : " failing once") +
-                                (fc.killed ? ", then killed" : ", then closed");
+                                (fc.killed ? ", then killed" : ", then closed") +
+                                (fc.views ? ", views" : "");
       MemoryStorage mem;
       Rows before = make_base(mem);
       FaultStorage faults(mem);
+      faults.set_views(fc.views);
       int code;
       Rows after;
       {
@@ -180,13 +183,16 @@ TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FailNthCall,
-                         ::testing::Values(FaultCase{false, false}, FaultCase{false, true},
-                                           FaultCase{true, false}, FaultCase{true, true}),
-                         [](const ::testing::TestParamInfo<FaultCase>& p) {
-                           return std::string(p.param.for_good ? "ForGood" : "Once") +
-                                  (p.param.killed ? "Killed" : "Closed");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailNthCall,
+    ::testing::Values(FaultCase{false, false, false}, FaultCase{false, true, false},
+                      FaultCase{true, false, false}, FaultCase{true, true, false},
+                      FaultCase{false, false, true}, FaultCase{false, true, true},
+                      FaultCase{true, false, true}, FaultCase{true, true, true}),
+    [](const ::testing::TestParamInfo<FaultCase>& p) {
+      return std::string(p.param.for_good ? "ForGood" : "Once") +
+             (p.param.killed ? "Killed" : "Closed") + (p.param.views ? "Views" : "");
+    });
 
 // A failure that does not last leaves a file the session goes on with, keys and all.
 TEST(TransientFailure, SessionGoesOn) {
@@ -266,11 +272,14 @@ TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
 // A power cut keeps any subset of the writes since the last sync: every record synced before
 // it survives with its memo, the others are in one of the states they had, and the keys agree.
 TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
-    const std::string where = "seed " + std::to_string(seed);
+  for (uint32_t run = 0; run < 300; ++run) {
+    const uint32_t seed = run % 150 + 1;
+    const bool views = run >= 150;
+    const std::string where = "seed " + std::to_string(seed) + (views ? ", views" : "");
     std::mt19937 rng(seed);
     MemoryStorage mem;
     FaultStorage faults(mem);
+    faults.set_views(views);
     Rows synced;
     std::map<uint32_t, std::vector<Row>> versions;
     {

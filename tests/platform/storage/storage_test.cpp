@@ -1,18 +1,20 @@
 // The three storages: the real file system and the in-memory one behave alike, and the
 // fault-injecting wrapper fails the calls it is told to and drops what a power cut drops.
+#include "platform/storage/storage.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <cstring>
 
 #include "platform/storage/checksum.h"
 #include "platform/storage/fault_storage.h"
 #include "platform/storage/memory_storage.h"
-#include "platform/storage/storage.h"
 
 namespace tmb::storage {
 namespace {
@@ -170,6 +172,59 @@ TEST_P(StorageBehaviour, SmallReadsSeeEveryChange) {
       ASSERT_EQ(got.substr(0, count), want) << "step " << step << " read at " << at;
     }
   }
+}
+
+// The views of the fault-injecting storage, over memory and over the real file system: stores
+// through the writing view are read back, survive a sync and a kill, and are dropped by a power
+// cut when unsynced; each view is a call that can fail.
+TEST_P(StorageBehaviour, FaultStorageViewsAreCountedFailableAndCutLikeWrites) {
+  FaultStorage faults(storage());
+  faults.set_views(true);
+  std::unique_ptr<RandomFile> f;
+  ASSERT_TRUE(faults.open(path("V.DAT"), OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->write(0, bytes("head")).ok());
+  ASSERT_TRUE(f->sync().ok());
+  uint8_t* view = f->map_for_writing(4, 5);
+  ASSERT_NE(view, nullptr);
+  std::memcpy(view, "synced", 5);
+  ASSERT_TRUE(f->sync().ok());
+  view = f->map_for_writing(9, 4);
+  ASSERT_NE(view, nullptr);
+  std::memcpy(view, "lost", 4);
+  std::array<uint8_t, 13> back{};
+  std::size_t got = 0;
+  ASSERT_TRUE(f->read(0, back, &got).ok());
+  EXPECT_EQ(std::string(back.begin(), back.begin() + got), "headsyncelost")
+      << "stores are read back at once";
+  EXPECT_EQ(faults.unsynced_writes(path("V.DAT")), 1u) << "an unsynced store counts as a write";
+
+  faults.count_only(FaultStorage::kMapWrite);
+  faults.fail_at(1, Errc::kIo, false);
+  EXPECT_EQ(f->map_for_writing(13, 4), nullptr) << "a failing view is no view";
+  EXPECT_TRUE(faults.fault_fired());
+  faults.count_only(FaultStorage::kMapRead);
+  faults.fail_at(1, Errc::kIo, false);
+  EXPECT_FALSE(f->read(0, back, &got).ok()) << "a small read goes through the reading view";
+  faults.count_only(FaultStorage::kAll);
+
+  faults.power_cut([](const std::string&, std::size_t) { return false; });
+  f.reset();
+  ASSERT_TRUE(storage().open(path("V.DAT"), OpenMode::kExisting, &f).ok());
+  // Beyond the stores, the real file keeps the zeros its view reserved and synced.
+  const std::string after_cut = read_all(*f);
+  EXPECT_EQ(after_cut.substr(0, 9), "headsynce") << "the synced store stays";
+  EXPECT_EQ(after_cut.find("lost"), std::string::npos) << "the unsynced store is gone";
+
+  FaultStorage again(storage());
+  again.set_views(true);
+  ASSERT_TRUE(again.open(path("V.DAT"), OpenMode::kExisting, &f).ok());
+  view = f->map_for_writing(9, 4);
+  ASSERT_NE(view, nullptr);
+  std::memcpy(view, "kept", 4);
+  again.kill();
+  f.reset();
+  ASSERT_TRUE(storage().open(path("V.DAT"), OpenMode::kExisting, &f).ok());
+  EXPECT_EQ(read_all(*f).substr(0, 13), "headsyncekept") << "a killed process's stores stay";
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StorageBehaviour, ::testing::Values(false, true),
