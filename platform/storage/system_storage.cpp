@@ -331,7 +331,9 @@ class PosixFile final : public RandomFile {
   static constexpr uint64_t kReadingSlack = uint64_t{64} << 20;
   // A fault per page touched costs more than a pread; the view is filled a stretch at a time
   // instead, so that random reads over a large file fault only until its stretches are in.
-  static constexpr uint64_t kStretch = uint64_t{1} << 20;
+  // Half a megabyte: the first query of a fresh process meets dozens of stretches at once and
+  // waits for each; a whole megabyte each made it slower than any later query by far.
+  static constexpr uint64_t kStretch = uint64_t{512} << 10;
 
   bool from_reading_view(uint64_t offset, std::span<uint8_t> out) {
     if (out.empty()) return true;
