@@ -1,6 +1,7 @@
 #include "platform/records/file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -49,6 +50,9 @@ struct File::Opened {
   std::unique_ptr<MemoFile> memo;
   std::vector<std::unique_ptr<KeyFile>> keys;
   std::vector<uint8_t> slot;  // the slot being written
+  // The new and old key values of the record being written, their room kept from one write
+  // to the next: a bulk ADD would otherwise spend a tenth of its time allocating it.
+  std::vector<std::vector<uint8_t>> fresh, old;
 };
 
 struct File::Point {
@@ -663,8 +667,11 @@ Outcome File::write_record(bool keyed, bool rewrite) {
                                                    : std::span<const uint8_t>{};
   // An append touches no key.
   const std::size_t nkeys = keyed || rewrite ? decl_.keys.size() : 0;
-  std::vector<std::vector<uint8_t>> fresh(nkeys), old(nkeys);
-  std::vector<bool> fresh_keyed(nkeys, false), old_keyed(nkeys, false);
+  std::vector<std::vector<uint8_t>>& fresh = f.fresh;
+  std::vector<std::vector<uint8_t>>& old = f.old;
+  fresh.resize(nkeys);
+  old.resize(nkeys);
+  std::array<bool, DataFile::kMaxKeys> fresh_keyed{}, old_keyed{};
   for (std::size_t k = 0; k < nkeys; ++k) {
     fresh[k].resize(key_value_length(decl_, decl_.keys[k]));
     fresh_keyed[k] = encode_key(decl_, decl_.keys[k], record, fresh[k].data());
@@ -678,7 +685,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
       old_keyed[k] = encode_key(decl_, decl_.keys[k], old_slot.data() + DataFile::kOwnBytes, old[k].data());
     }
   }
-  std::vector<bool> changed(nkeys, false);
+  std::array<bool, DataFile::kMaxKeys> changed{};
   if (keyed) {
     for (std::size_t k = 0; k < nkeys; ++k) {
       changed[k] = !rewrite || old_keyed[k] != fresh_keyed[k] || (fresh_keyed[k] && old[k] != fresh[k]);
@@ -742,19 +749,22 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     std::size_t key;
     bool inserted;
   };
-  std::vector<Done> done;
+  std::array<Done, 2 * DataFile::kMaxKeys> done;
+  std::size_t done_count = 0;
   Outcome failure;
   std::size_t failed_key = nkeys;
   for (std::size_t k = 0; k < nkeys && failure.ok(); ++k) {
     if (!changed[k]) continue;
     if (rewrite && old_keyed[k]) {
       KeyStatus s = f.keys[k]->erase(old[k], recno);
-      if (s.ok()) done.push_back({k, false});
+      if (s.ok())
+        done[done_count++] = {k, false};
       else if (s.code != KeyError::kNotFound) failure = from_key(s);
     }
     if (failure.ok() && fresh_keyed[k]) {
       KeyStatus s = f.keys[k]->insert(fresh[k], recno);
-      if (s.ok()) done.push_back({k, true});
+      if (s.ok())
+        done[done_count++] = {k, true};
       else failure = from_key(s);
     }
     if (!failure.ok()) failed_key = k;
@@ -765,7 +775,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     // are rebuilt from the data as it stood before.
     std::vector<bool> broken(decl_.keys.size(), false);
     if (failed_key < nkeys) broken[failed_key] = true;
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    for (auto it = done.rend() - static_cast<std::ptrdiff_t>(done_count); it != done.rend(); ++it) {
       KeyStatus st = it->inserted ? f.keys[it->key]->erase(fresh[it->key], recno)
                                   : f.keys[it->key]->insert(old[it->key], recno);
       if (!st.ok()) broken[it->key] = true;
