@@ -222,6 +222,27 @@ void write_data(const std::string& dir, uint64_t graves, uint64_t names) {
   write_all(names_path(dir), names, sizeof(transfer::RemdexRecord), make_name, graves);
 }
 
+std::string grave_line(const transfer::CemtdataRecord& r) {
+  std::string s = std::to_string(r.CEMETERY_NUM) + '|' + std::to_string(r.ADD_NUM);
+  for (std::string_view f :
+       {r.LAST_NAME.trimmed(), r.FIRST_NAME.trimmed(), r.SOUNDEX.trimmed(),
+        r.DAY_OF_BIRTH.trimmed(), r.MON_OF_BIRTH.trimmed(), r.YR_OF_BIRTH.trimmed(),
+        r.DAY_OF_DEATH.trimmed(), r.MON_OF_DEATH.trimmed(), r.YR_OF_DEATH.trimmed(),
+        r.WAR_VETERAN.trimmed()}) {
+    (s += '|') += f;
+  }
+  return s + '|' + std::to_string(r.PRINT_PAGE) + '|' + r.REMARKS.str();
+}
+
+std::string name_line(const transfer::RemdexRecord& r) {
+  return r.NAME.str() + '|' + r.SOUNDEX.str() + '|' + std::to_string(r.REC_NUM);
+}
+
+uint64_t sample_index(int k, int samples, uint64_t count) {
+  return samples <= 1 ? 0
+                      : static_cast<uint64_t>(k) * (count - 1) / static_cast<uint64_t>(samples - 1);
+}
+
 RecordReader::RecordReader(const std::string& path, std::size_t record_size) : size_(record_size) {
   fd_ = ::open(path.c_str(), O_RDONLY);
   if (fd_ < 0) throw std::runtime_error("cannot open " + path);

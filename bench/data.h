@@ -39,6 +39,13 @@ void write_data(const std::string& dir, uint64_t graves, uint64_t names);
 std::string graves_path(const std::string& dir);
 std::string names_path(const std::string& dir);
 
+// One record as both stores' contents show it: its fields without trailing blanks, joined by
+// '|', so that a field lost or cut anywhere shows.
+std::string grave_line(const transfer::CemtdataRecord& r);
+std::string name_line(const transfer::RemdexRecord& r);
+// The k-th of `samples` indices spread over 0 .. count-1.
+uint64_t sample_index(int k, int samples, uint64_t count);
+
 // Reads the records of one data file in order, a block at a time: its memory stays small.
 class RecordReader {
  public:

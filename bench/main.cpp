@@ -1,9 +1,13 @@
-// The record manager beside SQLite: eight workloads at each N, every measurement in a fresh
-// process of its own (so that its peak memory is its own), ours and SQLite alternating.
+// The record manager beside SQLite: the workloads of kWorkloads at each N, every measurement
+// in a fresh process of its own (so that its peak memory is its own), the sides alternating.
 //
 //   tmb_bench [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...] [--only ours|sqlite]
+//             [--peer wal|rollback]
 //
 // DIR (default /tmp/tmb-bench) receives the data files of both stores; it is emptied first.
+// SQLite runs in each of its journal modes, each on a database of its own that the workloads
+// build one on another as ours do, and the faster mode of each workload stands beside ours;
+// --peer keeps one mode, for a profiler.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,23 +18,54 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/data.h"
+#include "bench/memory.h"
 #include "bench/ours.h"
+#include "transfer/master_records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tmb::bench::PeerSetup;
 using tmb::bench::Result;
+
+// What a workload is measured against. A workload later in the table may read the files of
+// earlier ones; a new one is a row here and a case in each side's workload function.
+struct Workload {
+  int number;
+  const char* name;
+  double goal;        // ours / SQLite at most: of the whole, or of the median and p90 when sampled
+  double worst_goal;  // of the worst operation, when sampled; 0: none
+  bool sampled;       // per-operation times, pooled over the runs
+  bool reads_only;    // measured more than once on the same files: SQLite with and without mmap
+  uint64_t adds;      // graves it adds beyond N
+  int rounds;         // processes per side and run, the sides in turn (see Round)
+};
+
+constexpr Workload kWorkloads[] = {
+    {1, "APPEND N graves with memos", 0.25, 0, false, false, 0, 1},
+    {2, "BUILD the three keys", 0.33, 0, false, false, 0, 1},
+    {3, "ADD N name entries", 0.5, 0, false, false, 0, 1},
+    {4, "SET + 18 NEXT, 18 PREVIOUS", 0.25, 1.0, true, true, 0, 1},
+    // The disk's sync may switch from fast to slow within a minute: ten rounds of a hundred.
+    {5, "interactive ADD + sync", 1.0, 0, true, false, tmb::bench::kInteractiveAdds, 10},
+    {6, "OPEN + first record, fresh process", 1.0, 0, false, true, 0, 1},
+    // A whole TRANSFER on the scripted terminal; 8 works on a copy of the set 7 left.
+    {7, "TRANSFER a bulk disk of N graves into an empty set", 0.33, 0, false, false, 0, 1},
+    {8, "TRANSFER 5,000 graves into a set of N", 0.33, 0, false, false, 0, 1},
+};
+constexpr double kOwnMemoryGoalMib = 128;
 
 struct Measurement {
   double seconds = 0;
-  double p50 = 0, p90 = 0;  // per operation, when sampled
-  long peak_kib = 0;
+  std::vector<double> samples;
+  tmb::bench::MemoryPeak memory;
   std::string note;
 };
 
@@ -41,25 +76,54 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-// In the child: one workload, its figures on one line of the pipe.
-[[noreturn]] void child(int fd, bool ours, int workload, uint64_t n, const std::string& dir,
-                        const std::string& data) {
-  std::string line;
+// A side as a child is told it: "ours", or "sqlite:" and a PeerSetup.
+bool is_ours(const std::string& side) { return side == "ours"; }
+PeerSetup setup_of(const std::string& side) {
+  return PeerSetup::parse(side.substr(side.find(':') + 1));
+}
+std::string peer_side(const PeerSetup& s) { return "sqlite:" + s.arg(); }
+
+void write_line(int fd, const std::string& line) {
+  if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(2);
+}
+
+// In the child: one workload, its figures on the pipe: "ok seconds own_kib file_kib count",
+// the samples on the next line, the note on the last.
+[[noreturn]] void child(int fd, const std::string& side, int workload, uint64_t n,
+                        const std::string& dir, const std::string& data, tmb::bench::Round round) {
   try {
-    Result r = ours ? tmb::bench::ours_workload(workload, n, dir, data)
-                    : tmb::bench::sqlite_workload(workload, n, dir, data);
+    tmb::bench::start_memory_sampling();
+    Result r = is_ours(side)
+                   ? tmb::bench::ours_workload(workload, n, dir, data, round)
+                   : tmb::bench::sqlite_workload(workload, n, dir, data, setup_of(side), round);
+    const tmb::bench::MemoryPeak peak = tmb::bench::stop_memory_sampling();
     std::ostringstream s;
-    s << r.seconds << ' ' << percentile(r.samples, 0.5) << ' ' << percentile(r.samples, 0.9) << ' '
-      << (r.note.empty() ? "-" : r.note) << '\n';
-    line = s.str();
+    s.precision(9);
+    s << "ok " << r.seconds << ' ' << peak.own_kib << ' ' << peak.file_kib << ' '
+      << r.samples.size() << '\n';
+    for (double v : r.samples) s << v << ' ';
+    s << '\n' << r.note << '\n';
+    write_line(fd, s.str());
   } catch (const std::exception& e) {
-    line = std::string("error ") + e.what() + "\n";
+    write_line(fd, std::string("error ") + e.what() + "\n");
   }
-  if (::write(fd, line.data(), line.size()) < 0) ::_exit(2);
   ::_exit(0);
 }
 
-Measurement measure(bool ours, int workload, uint64_t n, const std::string& dir, const std::string& data) {
+// In the child: what the side's store holds, for contents_agree().
+[[noreturn]] void contents_child(int fd, const std::string& side,
+                                 const tmb::bench::ContentsQuery& q, const std::string& dir) {
+  try {
+    write_line(fd, "ok\n" + (is_ours(side) ? tmb::bench::ours_contents(dir, q)
+                                           : tmb::bench::sqlite_contents(dir, q)));
+  } catch (const std::exception& e) {
+    write_line(fd, std::string("error ") + e.what() + "\n");
+  }
+  ::_exit(0);
+}
+
+// Runs this program again with `args` after --child and returns what it wrote.
+std::string run_child(const std::vector<std::string>& args) {
   int p[2];
   if (::pipe(p) != 0) throw std::runtime_error("pipe");
   std::fflush(stdout);
@@ -68,56 +132,166 @@ Measurement measure(bool ours, int workload, uint64_t n, const std::string& dir,
   if (pid == 0) {
     // A program of its own, so that nothing of this process counts in its memory.
     ::close(p[0]);
-    const std::string fd = std::to_string(p[1]), w = std::to_string(workload), count = std::to_string(n);
-    ::execl("/proc/self/exe", "tmb_bench", "--child", fd.c_str(), ours ? "ours" : "sqlite", w.c_str(),
-            count.c_str(), dir.c_str(), data.c_str(), static_cast<char*>(nullptr));
+    std::vector<std::string> all = {"tmb_bench", "--child", std::to_string(p[1])};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
     ::_exit(127);
   }
   ::close(p[1]);
   std::string out;
-  char buf[512];
+  char buf[4096];
   for (ssize_t got; (got = ::read(p[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(got));
   ::close(p[0]);
   int status = 0;
-  rusage ru{};
-  ::wait4(pid, &status, 0, &ru);
-  if (out.rfind("error", 0) == 0 || !WIFEXITED(status)) {
-    throw std::runtime_error(std::string(ours ? "ours" : "sqlite") + " workload " + std::to_string(workload) +
-                             ": " + (out.empty() ? "no result" : out));
+  ::waitpid(pid, &status, 0);
+  if (out.rfind("ok", 0) != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string what;
+    for (const auto& a : args) what += a + " ";
+    throw std::runtime_error(what + ": " + (out.empty() ? "no result" : out));
   }
+  return out;
+}
+
+Measurement measure(const std::string& side, int workload, uint64_t n, const std::string& dir,
+                    const std::string& data, tmb::bench::Round round) {
+  const std::string out = run_child({"run", side, std::to_string(workload), std::to_string(n), dir,
+                                     data, std::to_string(round.index), std::to_string(round.of)});
   Measurement m;
   std::istringstream s(out);
-  s >> m.seconds >> m.p50 >> m.p90 >> m.note;
-  if (m.note == "-") m.note.clear();
-  m.peak_kib = ru.ru_maxrss;
+  std::string ok;
+  std::size_t count = 0;
+  s >> ok >> m.seconds >> m.memory.own_kib >> m.memory.file_kib >> count;
+  m.samples.resize(count);
+  for (double& v : m.samples) s >> v;
+  s >> std::ws;
+  std::getline(s, m.note);
   return m;
 }
 
-double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+// The same records on every side, and the ones the data says: counts, each key's entries,
+// sampled records read back, and the graves that follow a few name prefixes (those compared
+// between the sides only). A side that left work undone or wrote it wrong stops the run.
+void contents_agree(const std::vector<std::pair<std::string, std::string>>& sides,
+                    const std::string& data, const tmb::bench::ContentsQuery& q) {
+  using namespace tmb::bench;
+  std::string expected;
+  auto counts = [&](const char* what, uint64_t count, std::size_t keys) {
+    expected += std::string(what) + " " + std::to_string(count) + "\n";
+    for (std::size_t k = 1; k <= keys; ++k)
+      expected += "key " + std::to_string(k) + " " + std::to_string(count) + "\n";
+  };
+  counts("graves", q.graves, tmb::transfer::cemtdata_decl().keys.size());
+  RecordReader graves(graves_path(data), sizeof(tmb::transfer::CemtdataRecord));
+  for (int k = 0; k < q.samples; ++k) {
+    const auto& r = *reinterpret_cast<const tmb::transfer::CemtdataRecord*>(
+        graves.at(sample_index(k, q.samples, q.graves)));
+    expected += grave_line(r) + "\n";
+  }
+  if (q.with_names) {
+    counts("names", q.names, tmb::transfer::remdex_decl().keys.size());
+    RecordReader names(names_path(data), sizeof(tmb::transfer::RemdexRecord));
+    for (int k = 0; k < q.samples; ++k) {
+      expected += name_line(*reinterpret_cast<const tmb::transfer::RemdexRecord*>(
+                      names.at(sample_index(k, q.samples, q.names)))) +
+                  "\n";
+    }
+  }
+  auto first_difference = [](const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    for (std::string l, m;;) {
+      const bool more_x = static_cast<bool>(std::getline(x, l)),
+                 more_y = static_cast<bool>(std::getline(y, m));
+      if (!more_x && !more_y) break;
+      if (!more_x) l = "(end)";
+      if (!more_y) m = "(end)";
+      if (l != m) return "\n  expected " + l + "\n  found    " + m;
+    }
+    return std::string();
+  };
+  std::string first_order;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const auto& [side, dir] = sides[i];
+    const std::vector<std::string> args = {"contents",
+                                           side,
+                                           std::to_string(q.graves),
+                                           std::to_string(q.names),
+                                           q.with_names ? "1" : "0",
+                                           dir};
+    const std::string out = run_child(args).substr(3);
+    const std::size_t split = out.find("--\n");
+    const std::string held = out.substr(0, split), order = out.substr(split + 3);
+    if (held != expected)
+      throw std::runtime_error(
+          side + " holds other records than it was given:" + first_difference(expected, held));
+    if (i == 0) first_order = order;
+    if (order != first_order) {
+      throw std::runtime_error(side + " reads other graves by name than " + sides[0].first + ":" +
+                               first_difference(first_order, order));
+    }
+  }
+}
 
-struct Figures {
-  std::vector<Measurement> ours, sqlite;
+struct Stats {
+  double median = 0, p90 = 0, worst = 0;
+  tmb::bench::MemoryPeak memory;
 };
+
+Stats stats(const Workload& w, const std::vector<Measurement>& v) {
+  std::vector<double> x;
+  Stats s;
+  for (const auto& m : v) {
+    if (w.sampled) {
+      x.insert(x.end(), m.samples.begin(), m.samples.end());
+    } else {
+      x.push_back(m.seconds);
+    }
+    s.memory.own_kib = std::max(s.memory.own_kib, m.memory.own_kib);
+    s.memory.file_kib = std::max(s.memory.file_kib, m.memory.file_kib);
+  }
+  s.median = percentile(x, 0.5);
+  s.p90 = percentile(x, 0.9);
+  s.worst = x.empty() ? 0 : *std::max_element(x.begin(), x.end());
+  return s;
+}
 
 std::string ms(double seconds) {
   char b[32];
   const double v = seconds * 1000;
-  std::snprintf(b, sizeof b, v < 1 ? "%.3f ms" : v < 100 ? "%.1f ms" : "%.0f ms", v);
+  std::snprintf(b, sizeof b, v < 1 ? "%.3f" : v < 100 ? "%.1f" : "%.0f", v);
+  return b;
+}
+
+std::string mib(const tmb::bench::MemoryPeak& m) {
+  char b[48];
+  std::snprintf(b, sizeof b, "%.0f + %.0f", static_cast<double>(m.own_kib) / 1024,
+                static_cast<double>(m.file_kib) / 1024);
   return b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 8 && std::string(argv[1]) == "--child") {
-    child(std::atoi(argv[2]), std::string(argv[3]) == "ours", std::atoi(argv[4]), std::stoull(argv[5]), argv[6],
-          argv[7]);
+  if (argc == 11 && std::string(argv[1]) == "--child" && std::string(argv[3]) == "run") {
+    child(std::atoi(argv[2]), argv[4], std::atoi(argv[5]), std::stoull(argv[6]), argv[7], argv[8],
+          {std::atoi(argv[9]), std::atoi(argv[10])});
+  }
+  if (argc == 9 && std::string(argv[1]) == "--child" && std::string(argv[3]) == "contents") {
+    tmb::bench::ContentsQuery q;
+    q.graves = std::stoull(argv[5]);
+    q.names = std::stoull(argv[6]);
+    q.with_names = std::string(argv[7]) == "1";
+    contents_child(std::atoi(argv[2]), argv[4], q, argv[8]);
   }
   std::string dir = "/tmp/tmb-bench";
   int runs = 3;
   std::vector<uint64_t> sizes = {100000, 1000000};
-  std::vector<bool> wanted(9, true);
+  std::set<int> wanted;
+  for (const Workload& w : kWorkloads) wanted.insert(w.number);
   std::string only;  // one store alone, for profiling
+  std::vector<PeerSetup> journals = {{.wal = true}, {.wal = false}};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dir" && i + 1 < argc) {
@@ -130,94 +304,150 @@ int main(int argc, char** argv) {
       for (std::string v; std::getline(s, v, ',');) sizes.push_back(std::stoull(v));
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (a == "--peer" && i + 1 < argc) {
+      journals = {PeerSetup::parse(argv[++i])};
     } else if (a == "--workloads" && i + 1 < argc) {
       // Later workloads read the files of earlier ones: 4 to 6 need 1 and 2, 8 needs 7.
-      wanted.assign(9, false);
+      wanted.clear();
       std::istringstream s(argv[++i]);
-      for (std::string v; std::getline(s, v, ',');) wanted.at(std::stoul(v)) = true;
+      for (std::string v; std::getline(s, v, ',');) wanted.insert(std::stoi(v));
     } else {
-      std::fprintf(stderr, "usage: %s [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...] [--only ours|sqlite]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--dir DIR] [--runs R] [--n N1,N2,...] [--workloads 1,2,...] [--only "
+                   "ours|sqlite]"
+                   " [--peer wal|rollback]\n",
+                   argv[0]);
       return 2;
     }
   }
-  static const char* kNames[] = {"",
-                                 "1 APPEND N graves with memos",
-                                 "2 BUILD the three keys",
-                                 "3 ADD N name entries",
-                                 "4 SET + 18 NEXT, 18 PREVIOUS",
-                                 "5 interactive ADD + sync",
-                                 "6 OPEN + first record, fresh process",
-                                 "7 TRANSFER a bulk disk of N graves into an empty set",
-                                 "8 TRANSFER 5,000 graves into a set of N"};
-  static const double kGoals[] = {0, 0.25, 0.33, 0.5, 0.25, 1.0, 1.0, 0.33, 0.33};
   try {
-    std::map<std::pair<uint64_t, int>, Figures> all;
+    // By N and workload: each side's measurements.
+    std::map<std::pair<uint64_t, int>, std::map<std::string, std::vector<Measurement>>> all;
+    uint64_t adds = 0;
+    for (const Workload& w : kWorkloads) adds += wanted.count(w.number) ? w.adds : 0;
     for (uint64_t n : sizes) {
       fs::create_directories(dir);
       tmb::bench::write_data(dir, n + 1000, n);
-      if (wanted[7] || wanted[8]) tmb::bench::write_transfer_disks(dir, n);
+      if (wanted.count(7) || wanted.count(8)) tmb::bench::write_transfer_disks(dir, n);
       for (int run = 0; run < runs; ++run) {
-        const std::string ours_dir = dir + "/ours", sqlite_dir = dir + "/sqlite";
-        fs::remove_all(ours_dir);
-        fs::remove_all(sqlite_dir);
-        fs::create_directories(ours_dir);
-        fs::create_directories(sqlite_dir);
-        for (int w = 1; w <= 8; ++w) {
-          if (!wanted[w]) continue;
-          const bool ours_first = (run + w) % 2 == 0;
-          for (int k = 0; k < 2; ++k) {
-            const bool ours = (k == 0) == ours_first;
-            if (!only.empty() && only != (ours ? "ours" : "sqlite")) continue;
-            Measurement m = measure(ours, w, n, ours ? ours_dir : sqlite_dir, dir);
-            std::fprintf(stderr, "N=%llu run %d workload %d %-6s %s (p50 %s, p90 %s) peak %ld MiB %s\n",
-                         static_cast<unsigned long long>(n), run + 1, w, ours ? "ours" : "sqlite",
-                         ms(m.seconds).c_str(), ms(m.p50).c_str(), ms(m.p90).c_str(), m.peak_kib / 1024,
-                         m.note.c_str());
-            auto& f = all[{n, w}];
-            (ours ? f.ours : f.sqlite).push_back(m);
+        // Each side's store, built up by the workloads in turn.
+        std::map<std::string, std::string> store;
+        if (only != "sqlite") store["ours"] = dir + "/ours";
+        if (only != "ours") {
+          for (const PeerSetup& j : journals) store[peer_side(j)] = dir + "/sqlite-" + j.arg();
+        }
+        for (const auto& [side, d] : store) {
+          fs::remove_all(d);
+          fs::create_directories(d);
+        }
+        for (const Workload& w : kWorkloads) {
+          if (!wanted.count(w.number)) continue;
+          std::vector<std::pair<std::string, std::string>> sides;  // side, its store
+          for (const auto& [side, d] : store) {
+            sides.emplace_back(side, d);
+            if (!is_ours(side) && w.reads_only) {
+              PeerSetup mapped = setup_of(side);
+              mapped.mmap = true;
+              sides.emplace_back(peer_side(mapped), d);
+            }
           }
+          // Rotated from run to run and workload to workload, so that no side always goes first.
+          std::rotate(sides.begin(),
+                      sides.begin() + static_cast<long>((run + w.number) % sides.size()),
+                      sides.end());
+          for (int r = 0; r < w.rounds; ++r) {
+            for (const auto& [side, d] : sides) {
+              Measurement m = measure(side, w.number, n, d, dir, {r, w.rounds});
+              std::fprintf(
+                  stderr,
+                  "N=%llu run %d workload %d %-20s %s ms (median %s, p90 %s, worst %s) own "
+                  "+ file %s MiB %s\n",
+                  static_cast<unsigned long long>(n), run + 1, w.number, side.c_str(),
+                  ms(m.seconds).c_str(), ms(percentile(m.samples, 0.5)).c_str(),
+                  ms(percentile(m.samples, 0.9)).c_str(), ms(percentile(m.samples, 1)).c_str(),
+                  mib(m.memory).c_str(), m.note.c_str());
+              all[{n, w.number}][side].push_back(std::move(m));
+            }
+            std::rotate(sides.begin(), sides.begin() + 1, sides.end());
+          }
+        }
+        if (wanted.count(1) && wanted.count(2)) {
+          tmb::bench::ContentsQuery q;
+          q.graves = n + adds;
+          q.names = n;
+          q.with_names = wanted.count(3) != 0;
+          contents_agree({store.begin(), store.end()}, dir, q);
+          std::fprintf(stderr, "N=%llu run %d: every store holds the same %llu graves%s\n",
+                       static_cast<unsigned long long>(n), run + 1,
+                       static_cast<unsigned long long>(q.graves),
+                       q.with_names ? " and name entries" : "");
         }
       }
     }
-    std::printf("| workload | N | ours | SQLite | ours/SQLite | goal | ours peak |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    for (const auto& [key, f] : all) {
-      const auto [n, w] = key;
-      auto pick = [](const std::vector<Measurement>& v, int what) {
-        std::vector<double> x;
-        for (const auto& m : v) x.push_back(what == 0 ? m.seconds : what == 1 ? m.p50 : m.p90);
-        return median(x);
-      };
-      if (f.ours.empty() || f.sqlite.empty()) continue;
-      std::vector<double> peaks;
-      for (const auto& m : f.ours) peaks.push_back(static_cast<double>(m.peak_kib));
-      const double peak_mib = *std::max_element(peaks.begin(), peaks.end()) / 1024;
-      const bool sampled = w == 4 || w == 5;
-      for (int what : sampled ? std::vector<int>{1, 2} : std::vector<int>{0}) {
-        const double o = pick(f.ours, what), s = pick(f.sqlite, what);
-        const std::string label = std::string(kNames[w]) + (what == 1 ? ", median" : what == 2 ? ", p90" : "");
-        std::printf("| %s | %llu | %s | %s | %.2f | %s %.2f | %.0f MiB |\n", label.c_str(),
-                    static_cast<unsigned long long>(n), ms(o).c_str(), ms(s).c_str(), s > 0 ? o / s : 0,
-                    o / s <= kGoals[w] ? "met, <=" : "MISSED, <=", kGoals[w], peak_mib);
+    std::printf(
+        "| workload | N | ours ms: median / p90 / worst | SQLite ms: median / p90 / worst | SQLite "
+        "setup |"
+        " ours/SQLite | goal | memory MiB, own + file: ours | SQLite |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    double own_peak_mib = 0;
+    std::vector<std::string> setups_tried;
+    for (const auto& [key, by_side] : all) {
+      const auto [n, number] = key;
+      const Workload& w = *std::find_if(std::begin(kWorkloads), std::end(kWorkloads),
+                                        [&](const Workload& x) { return x.number == number; });
+      auto ours_it = by_side.find("ours");
+      const Stats o = ours_it != by_side.end() ? stats(w, ours_it->second) : Stats{};
+      own_peak_mib = std::max(own_peak_mib, static_cast<double>(o.memory.own_kib) / 1024);
+      // The peer's figures are those of its fastest setup, at the median.
+      std::string best;
+      Stats p;
+      std::string tried;
+      for (const auto& [side, v] : by_side) {
+        if (is_ours(side)) continue;
+        const Stats s = stats(w, v);
+        tried += " " + setup_of(side).name() + " " + ms(s.median) +
+                 (w.sampled ? " / " + ms(s.p90) : "") + " ms;";
+        if (best.empty() || s.median < p.median) best = side, p = s;
       }
+      if (!tried.empty()) {
+        setups_tried.push_back(std::string(w.name) + " at " + std::to_string(n) + ":" + tried);
+      }
+      auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+      std::string verdict;
+      if (ours_it != by_side.end() && !best.empty()) {
+        char b[160];
+        const bool met = ratio(o.median, p.median) <= w.goal &&
+                         (!w.sampled || ratio(o.p90, p.p90) <= w.goal) &&
+                         (w.worst_goal == 0 || ratio(o.worst, p.worst) <= w.worst_goal);
+        std::snprintf(b, sizeof b, "%.2f / %.2f / %.2f | %s, <= %.2f%s", ratio(o.median, p.median),
+                      ratio(o.p90, p.p90), ratio(o.worst, p.worst), met ? "met" : "MISSED", w.goal,
+                      w.worst_goal > 0
+                          ? (", worst <= " + std::to_string(w.worst_goal).substr(0, 4)).c_str()
+                          : "");
+        verdict = b;
+      } else {
+        verdict = " | ";
+      }
+      std::printf("| %d %s | %llu | %s / %s / %s | %s / %s / %s | %s | %s | %s | %s |\n", w.number,
+                  w.name, static_cast<unsigned long long>(n), ms(o.median).c_str(),
+                  ms(o.p90).c_str(), ms(o.worst).c_str(), ms(p.median).c_str(), ms(p.p90).c_str(),
+                  ms(p.worst).c_str(), best.empty() ? "" : setup_of(best).name().c_str(),
+                  verdict.c_str(), mib(o.memory).c_str(), mib(p.memory).c_str());
     }
-    std::printf("\n%d runs each, medians; ours and SQLite alternating; every measurement in a fresh process.\n",
-                runs);
-    // The rebuild of a million graves' keys must fit a small machine: its process alone.
-    for (const auto& [key, f] : all) {
-      if (key.second != 2 || key.first < 1000000 || f.ours.empty()) continue;
-      long peak = 0;
-      for (const auto& m : f.ours) peak = std::max(peak, m.peak_kib);
-      std::printf("BUILD of %llu graves alone in a fresh process: peak %ld MiB (goal <= 128 MiB: %s)\n",
-                  static_cast<unsigned long long>(key.first), peak / 1024, peak <= 128 * 1024 ? "met" : "MISSED");
-    }
-    for (const auto& [key, f] : all) {
-      if (key.second < 7 || f.ours.empty()) continue;
-      long peak = 0;
-      for (const auto& m : f.ours) peak = std::max(peak, m.peak_kib);
-      std::printf("Transfer workload %d at N=%llu: peak %ld MiB (goal <= 128 MiB: %s)\n",
-                  key.second, static_cast<unsigned long long>(key.first), peak / 1024,
-                  peak <= 128 * 1024 ? "met" : "MISSED");
+    std::printf(
+        "\n%d runs each; whole workloads: median, p90 and worst of the runs; sampled ones (4, 5): "
+        "of every operation of every run, 5 in ten rounds of a hundred. Every measurement in a "
+        "fresh process, the sides in turn.\n",
+        runs);
+    std::printf(
+        "SQLite: page cache of our side's memory for the workload, synchronous=FULL, prepared "
+        "statements, one transaction for bulk work; the fastest setup at the median stands above. "
+        "Measured:\n");
+    for (const auto& s : setups_tried) std::printf("  %s\n", s.c_str());
+    if (only != "sqlite") {
+      std::printf("Peak own memory of any workload of ours: %.0f MiB (goal <= %.0f MiB: %s)\n",
+                  own_peak_mib, kOwnMemoryGoalMib,
+                  own_peak_mib <= kOwnMemoryGoalMib ? "met" : "MISSED");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tmb_bench: %s\n", e.what());

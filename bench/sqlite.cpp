@@ -1,6 +1,6 @@
-// The same workloads on SQLite as a user would set it up: a file database in WAL mode,
-// synchronous=NORMAL and one transaction for bulk work, FULL and one transaction per insert
-// for the interactive add.
+// The same workloads on SQLite as a user who knows it would set it up: a file database, its
+// page cache as large as our side's memory, prepared statements, one transaction for bulk
+// work and one per insert for the interactive add; the journal and mapping as PeerSetup says.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/data.h"
+#include "bench/memory.h"
 #include "bench/ours.h"
 #include "bench/sqlite_db.h"
 
@@ -67,7 +68,24 @@ void read_rows(sqlite3_stmt* s, const std::string& prefix) {
 
 }  // namespace
 
-Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const std::string& data) {
+std::string PeerSetup::arg() const {
+  return std::string(wal ? "wal" : "rollback") + (mmap ? "+mmap" : "");
+}
+
+std::string PeerSetup::name() const {
+  return std::string(wal ? "WAL" : "rollback journal") + (mmap ? ", mmap" : "");
+}
+
+PeerSetup PeerSetup::parse(const std::string& arg) {
+  PeerSetup s;
+  s.wal = arg.rfind("wal", 0) == 0;
+  s.mmap = arg.find("+mmap") != std::string::npos;
+  if (!s.wal && arg.rfind("rollback", 0) != 0) throw std::invalid_argument("peer setup " + arg);
+  return s;
+}
+
+Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const std::string& data,
+                       const PeerSetup& setup, Round round) {
   Result r;
   RecordReader graves(graves_path(data), sizeof(transfer::CemtdataRecord));
   RecordReader names(names_path(data), sizeof(transfer::RemdexRecord));
@@ -77,15 +95,16 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
       const auto t = Clock::now();
       {
         Db db(db_path);
-        db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
-        db.exec(kGraveTable);
+        db.configure(setup, workload, true);
         db.exec("BEGIN");
+        db.exec(kGraveTable);
         sqlite3_stmt* ins = db.prepare(kGraveInsert);
         for (uint64_t i = 0; i < n; ++i) {
           bind_grave(ins, graves.at(i));
           db.step_done(ins);
         }
         sqlite3_finalize(ins);
+        sample_memory();
         db.exec("COMMIT");
       }
       r.seconds = since(t);
@@ -95,12 +114,13 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
       const auto t = Clock::now();
       {
         Db db(db_path);
-        db.exec("PRAGMA synchronous=NORMAL");
+        db.configure(setup, workload, true);
         db.exec("BEGIN");
         db.exec("CREATE INDEX g_name ON graves(last_name COLLATE NOCASE, first_name COLLATE NOCASE,"
                 " yr_of_death COLLATE NOCASE)");
         db.exec("CREATE UNIQUE INDEX g_cemetery ON graves(cemetery_num, add_num)");
         db.exec("CREATE INDEX g_sdx ON graves(soundex, last_name, first_name)");
+        sample_memory();
         db.exec("COMMIT");
       }
       r.seconds = since(t);
@@ -110,12 +130,12 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
       const auto t = Clock::now();
       {
         Db db(dir + "/names.db");
-        db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+        db.configure(setup, workload, true);
+        db.exec("BEGIN");
         db.exec("CREATE TABLE names(name TEXT, soundex TEXT, rec_num INTEGER)");
         db.exec("CREATE INDEX n_name ON names(name COLLATE NOCASE)");
         db.exec("CREATE INDEX n_rec ON names(rec_num)");
         db.exec("CREATE INDEX n_sdx ON names(soundex)");
-        db.exec("BEGIN");
         sqlite3_stmt* ins = db.prepare("INSERT INTO names VALUES(?,?,?)");
         for (uint64_t i = 0; i < n; ++i) {
           const auto& e = *reinterpret_cast<const transfer::RemdexRecord*>(names.at(i));
@@ -125,6 +145,7 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
           db.step_done(ins);
         }
         sqlite3_finalize(ins);
+        sample_memory();
         db.exec("COMMIT");
       }
       r.seconds = since(t);
@@ -132,6 +153,7 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
     }
     case 4: {
       Db db(db_path);
+      db.configure(setup, workload, false);
       const std::string order = "last_name COLLATE NOCASE, first_name COLLATE NOCASE, yr_of_death COLLATE NOCASE";
       sqlite3_stmt* next = db.prepare("SELECT * FROM graves WHERE last_name >= ?1 COLLATE NOCASE ORDER BY " +
                                       order + " LIMIT 18");
@@ -147,42 +169,142 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
         r.samples.push_back(since(t));
       }
       r.seconds = since(all);
+      sample_memory();
       sqlite3_finalize(next);
       sqlite3_finalize(prev);
       break;
     }
     case 5: {
       Db db(db_path);
-      db.exec("PRAGMA synchronous=FULL");
+      db.configure(setup, workload, true);
       sqlite3_stmt* ins = db.prepare(kGraveInsert);
       const auto all = Clock::now();
-      for (uint64_t i = 0; i < 1000; ++i) {
-        const uint8_t* g = graves.at(n + i);
+      const uint64_t first = round_first(n, round);
+      for (uint64_t i = first; i < first + round_count(round); ++i) {
+        const uint8_t* g = graves.at(i);
         const auto t = Clock::now();
         bind_grave(ins, g);
         db.step_done(ins);
         r.samples.push_back(since(t));
       }
       r.seconds = since(all);
+      sample_memory();
       sqlite3_finalize(ins);
       break;
     }
     case 6: {
       const auto t = Clock::now();
       Db db(db_path);
+      db.configure(setup, workload, false);
       sqlite3_stmt* s = db.prepare("SELECT * FROM graves ORDER BY rowid LIMIT 1");
       if (sqlite3_step(s) != SQLITE_ROW || sqlite3_column_int(s, 1) != 1) r.note = "first row not read";
       for (int c = 0; c < sqlite3_column_count(s); ++c) (void)sqlite3_column_text(s, c);
       r.seconds = since(t);
+      sample_memory();
       sqlite3_finalize(s);
       break;
     }
     case 7:
     case 8:
-      return sqlite_transfer(workload, dir, data);
+      return sqlite_transfer(workload, dir, data, setup);
     default: throw std::invalid_argument("workload");
   }
   return r;
+}
+
+namespace {
+
+std::string column(sqlite3_stmt* s, int c) {
+  const unsigned char* t = sqlite3_column_text(s, c);
+  return t == nullptr ? std::string() : reinterpret_cast<const char*>(t);
+}
+
+// The row of a `SELECT *` from graves as our record holds it.
+std::string grave_row(sqlite3_stmt* s) {
+  transfer::CemtdataRecord r;
+  r.CEMETERY_NUM = sqlite3_column_int(s, 0);
+  r.ADD_NUM = sqlite3_column_int(s, 1);
+  r.LAST_NAME = column(s, 2);
+  r.FIRST_NAME = column(s, 3);
+  r.SOUNDEX = column(s, 4);
+  r.DAY_OF_BIRTH = column(s, 5);
+  r.MON_OF_BIRTH = column(s, 6);
+  r.YR_OF_BIRTH = column(s, 7);
+  r.DAY_OF_DEATH = column(s, 8);
+  r.MON_OF_DEATH = column(s, 9);
+  r.YR_OF_DEATH = column(s, 10);
+  r.WAR_VETERAN = column(s, 11);
+  r.PRINT_PAGE = sqlite3_column_int(s, 12);
+  r.REMARKS = column(s, 13);
+  return grave_line(r);
+}
+
+}  // namespace
+
+std::string sqlite_contents(const std::string& dir, const ContentsQuery& q) {
+  std::string out;
+  // Each index counted through itself, in the order of our keys.
+  auto counts = [&](Db& db, const char* what, const char* table,
+                    std::initializer_list<const char*> indexes) {
+    auto count = [&](const std::string& sql) {
+      sqlite3_stmt* s = db.prepare(sql);
+      const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+      sqlite3_finalize(s);
+      return std::to_string(n);
+    };
+    out += std::string(what) + " " + count(std::string("SELECT count(*) FROM ") + table) + "\n";
+    int k = 0;
+    for (const char* index : indexes) {
+      out += "key " + std::to_string(++k) + " " +
+             count(std::string("SELECT count(*) FROM ") + table + " INDEXED BY " + index) + "\n";
+    }
+  };
+  Db db(dir + "/graves.db");
+  counts(db, "graves", "graves", {"g_name", "g_cemetery", "g_sdx"});
+  sqlite3_stmt* by_place =
+      db.prepare("SELECT * FROM graves WHERE cemetery_num = ?1 AND add_num = ?2");
+  for (int k = 0; k < q.samples; ++k) {
+    const Grave want = grave(sample_index(k, q.samples, q.graves));
+    sqlite3_bind_int(by_place, 1, want.cemetery_num);
+    sqlite3_bind_int(by_place, 2, want.add_num);
+    out += sqlite3_step(by_place) == SQLITE_ROW ? grave_row(by_place) : "not found";
+    out += "\n";
+    sqlite3_reset(by_place);
+  }
+  sqlite3_finalize(by_place);
+  if (q.with_names) {
+    Db names(dir + "/names.db");
+    counts(names, "names", "names", {"n_name", "n_rec", "n_sdx"});
+    sqlite3_stmt* by_row =
+        names.prepare("SELECT name, soundex, rec_num FROM names WHERE rowid = ?1");
+    for (int k = 0; k < q.samples; ++k) {
+      sqlite3_bind_int64(by_row, 1, static_cast<int64_t>(sample_index(k, q.samples, q.names)) + 1);
+      if (sqlite3_step(by_row) == SQLITE_ROW) {
+        transfer::RemdexRecord r;
+        r.NAME = column(by_row, 0);
+        r.SOUNDEX = column(by_row, 1);
+        r.REC_NUM = sqlite3_column_int(by_row, 2);
+        out += name_line(r);
+      } else {
+        out += "not found";
+      }
+      out += "\n";
+      sqlite3_reset(by_row);
+    }
+    sqlite3_finalize(by_row);
+  }
+  out += "--\n";
+  sqlite3_stmt* next = db.prepare(
+      "SELECT * FROM graves WHERE last_name >= ?1 COLLATE NOCASE ORDER BY last_name COLLATE NOCASE,"
+      " first_name COLLATE NOCASE, yr_of_death COLLATE NOCASE LIMIT 18");
+  for (int k = 0; k < q.prefixes; ++k) {
+    const std::string prefix = name_prefix(static_cast<uint64_t>(k));
+    text(next, 1, prefix);
+    while (sqlite3_step(next) == SQLITE_ROW) out += grave_row(next) + "\n";
+    sqlite3_reset(next);
+  }
+  sqlite3_finalize(next);
+  return out;
 }
 
 }  // namespace tmb::bench

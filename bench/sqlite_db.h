@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/ours.h"
+
 namespace tmb::bench {
 
 class Db {
@@ -42,6 +44,16 @@ class Db {
     sqlite3_reset(s);
   }
   sqlite3* get() { return db_; }
+
+  // Before any statement of the workload; the journal mode of a WAL database stays in its
+  // file, the rollback journal's mode is the connection's own.
+  void configure(const PeerSetup& setup, int workload, bool writes) {
+    exec("PRAGMA cache_size=-" + std::to_string(ours_memory_budget(workload) / 1024));
+    if (writes) exec(setup.wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=TRUNCATE");
+    exec("PRAGMA synchronous=FULL");
+    // Beyond what SQLite maps at most: the whole database.
+    if (setup.mmap) exec("PRAGMA mmap_size=" + std::to_string(int64_t{1} << 40));
+  }
 
  private:
   sqlite3* db_ = nullptr;

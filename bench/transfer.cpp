@@ -242,7 +242,8 @@ Result ours_transfer(int workload, const std::string& dir, const std::string& da
   return r;
 }
 
-Result sqlite_transfer(int workload, const std::string& dir, const std::string& data) {
+Result sqlite_transfer(int workload, const std::string& dir, const std::string& data,
+                       const PeerSetup& setup) {
   const bool day = workload == 8;
   std::string path = dir + "/master.db";
   if (day) {
@@ -254,7 +255,7 @@ Result sqlite_transfer(int workload, const std::string& dir, const std::string& 
   const auto t = Clock::now();
   {
     Db db(path);
-    db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    db.configure(setup, workload, true);
     if (!day) {
       db.exec(
           "CREATE TABLE graves(cemetery_num INTEGER, add_num INTEGER, last_name TEXT, first_name "

@@ -169,9 +169,16 @@ PageCache::Frame* PageCache::fresh(uint32_t page) {
 void PageCache::forget(uint32_t page) {
   auto it = frames_.find(page);
   if (it == frames_.end()) return;
-  if (it->second->dirty) std::erase(dirty_, it->second.get());
+  if (it->second->dirty) leave_dirty(it->second.get());
   lru_.erase(it->second->lru);
   frames_.erase(it);
+}
+
+void PageCache::leave_dirty(Frame* f) {
+  Frame* last = dirty_.back();
+  dirty_[f->dirty_at] = last;
+  last->dirty_at = f->dirty_at;
+  dirty_.pop_back();
 }
 
 KeyStatus PageCache::write(Frame* f) {
@@ -215,6 +222,7 @@ KeyStatus PageCache::flush() {
     }
     if (!s.ok()) {
       dirty_.erase(dirty_.begin(), dirty_.begin() + static_cast<std::ptrdiff_t>(done));
+      for (std::size_t i = 0; i < dirty_.size(); ++i) dirty_[i]->dirty_at = i;
       return s;
     }
     done = end;
@@ -229,7 +237,7 @@ KeyStatus PageCache::trim() {
     if (f->dirty) {
       KeyStatus s = write(f);
       if (!s.ok()) return s;
-      std::erase(dirty_, f);
+      leave_dirty(f);
     }
     forget(f->page);
   }

@@ -56,6 +56,7 @@ class PageCache {
     bool dirty = false;
     std::unique_ptr<uint8_t[], PagePool::Return> data;
     std::list<Frame*>::iterator lru;
+    std::size_t dirty_at = 0;  // its place in dirty_ while dirty
   };
   // Says what is wrong with a page just read, or nullptr when it can be used.
   using Verifier = std::function<const char*(uint32_t page, const uint8_t* data)>;
@@ -74,6 +75,7 @@ class PageCache {
   void mark_dirty(Frame* f) {
     if (!f->dirty) {
       f->dirty = true;
+      f->dirty_at = dirty_.size();
       dirty_.push_back(f);
     }
   }
@@ -87,6 +89,9 @@ class PageCache {
  private:
   KeyStatus write(Frame* f);
   Frame* insert(uint32_t page);
+  // Takes the frame out of dirty_ in one step: a cache of thousands of dirty pages evicts
+  // one with every page it reads.
+  void leave_dirty(Frame* f);
 
   storage::RandomFile* file_;
   std::string path_;

@@ -90,6 +90,8 @@ class DataFile {
   void drop_free_chain() { free_head_ = 0; }
 
   Outcome sync();
+  // For a sync together with other files.
+  storage::RandomFile& handle() { return *file_; }
   // Writes the header with its counts, clean, and syncs: everything else must be synced first.
   Outcome write_clean_header();
 

@@ -1,6 +1,8 @@
 #include "platform/records/file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -40,7 +42,7 @@ class KeyChanges {
   };
 
   KeyChanges(std::vector<std::unique_ptr<KeyFile>>& keys, uint32_t recno)
-      : keys_(keys), recno_(recno), edits_(keys.size()) {}
+      : keys_(keys), recno_(recno), count_(keys.size()) {}
 
   Edit& operator[](std::size_t k) { return edits_[k]; }
 
@@ -48,19 +50,19 @@ class KeyChanges {
   // already agrees with the change.
   Outcome apply() {
     Outcome failure;
-    for (std::size_t k = 0; k < edits_.size() && failure.ok(); ++k) {
+    for (std::size_t k = 0; k < count_ && failure.ok(); ++k) {
       const Edit& e = edits_[k];
       if (e.take_out != nullptr) {
         KeyStatus s = keys_[k]->erase(*e.take_out, recno_);
         if (s.ok())
-          done_.push_back({k, false});
+          done_[done_count_++] = {k, false};
         else if (s.code != KeyError::kNotFound)
           failure = from_key(s);
       }
       if (failure.ok() && e.put_in != nullptr) {
         KeyStatus s = keys_[k]->insert(*e.put_in, recno_);
         if (s.ok())
-          done_.push_back({k, true});
+          done_[done_count_++] = {k, true};
         else
           failure = from_key(s);
       }
@@ -74,15 +76,16 @@ class KeyChanges {
   // from the data as it stood before: the one that failed half way and any that cannot take
   // its undo.
   std::vector<bool> undo() {
-    std::vector<bool> broken(edits_.size(), false);
-    if (failed_ < edits_.size()) broken[failed_] = true;
-    for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
+    std::vector<bool> broken(count_, false);
+    if (failed_ < count_) broken[failed_] = true;
+    for (auto it = done_.rend() - static_cast<std::ptrdiff_t>(done_count_); it != done_.rend();
+         ++it) {
       const Edit& e = edits_[it->key];
       KeyStatus st = it->inserted ? keys_[it->key]->erase(*e.put_in, recno_)
                                   : keys_[it->key]->insert(*e.take_out, recno_);
       if (!st.ok()) broken[it->key] = true;
     }
-    for (std::size_t k = 0; k < edits_.size(); ++k) {
+    for (std::size_t k = 0; k < count_; ++k) {
       if (edits_[k].flush && !keys_[k]->flush().ok()) broken[k] = true;
     }
     return broken;
@@ -95,8 +98,11 @@ class KeyChanges {
   };
   std::vector<std::unique_ptr<KeyFile>>& keys_;
   uint32_t recno_;
-  std::vector<Edit> edits_;
-  std::vector<Done> done_;
+  // Fixed arrays: a write allocates nothing for its key changes.
+  std::size_t count_;
+  std::array<Edit, DataFile::kMaxKeys> edits_{};
+  std::array<Done, 2 * DataFile::kMaxKeys> done_{};
+  std::size_t done_count_ = 0;
   std::size_t failed_ = std::numeric_limits<std::size_t>::max();
 };
 
@@ -145,6 +151,18 @@ Outcome each_key_at_once(bool threads, const std::vector<std::size_t>& keys,
   return {};
 }
 
+// The keys of a file share its page cache, each key's part in proportion to the length of
+// its entries: a tree grows with them, and an even split would evict the pages of a long key
+// (names) while a short one (numbers) never fills its part.
+KeyFileOptions key_options(const FileDecl& decl, std::size_t index, const KeyFileOptions& each) {
+  std::size_t total = 0;
+  for (const KeyDecl& k : decl.keys) total += key_value_length(decl, k) + sizeof(uint32_t);
+  KeyFileOptions o = each;
+  o.cache_bytes = each.cache_bytes * decl.keys.size() *
+                  (key_value_length(decl, decl.keys[index]) + sizeof(uint32_t)) / total;
+  return o;
+}
+
 }  // namespace
 
 struct File::Opened {
@@ -153,6 +171,9 @@ struct File::Opened {
   std::unique_ptr<MemoFile> memo;
   std::vector<std::unique_ptr<KeyFile>> keys;
   std::vector<uint8_t> slot;  // the slot being written
+  // The new and old key values of the record being written, their room kept from one write
+  // to the next: a bulk ADD would otherwise spend a tenth of its time allocating it.
+  std::vector<std::vector<uint8_t>> fresh, old;
 };
 
 struct File::Point {
@@ -254,7 +275,8 @@ int File::open_files(bool build_keys) {
     std::unique_ptr<KeyFile> k;
     KeyStatus s;
     if (!build_keys) {
-      s = KeyFile::open(storage_, f->names.keys[i], layout, &k, options_.key_files);
+      s = KeyFile::open(storage_, f->names.keys[i], layout, &k,
+                        key_options(decl_, i, options_.key_files));
       if (s.code == KeyError::kNotFound) return finish(kKeyFileMustBeRebuilt, f->names.keys[i]);
       // A key is derived data: one that fails its checks takes the path of a missing one, and
       // a dirty data file's keys are rebuilt anyway, whatever state they are in.
@@ -264,7 +286,8 @@ int File::open_files(bool build_keys) {
       if (s.ok() && k->opened_dirty()) stale[i] = true;
     }
     if (build_keys || s.code == KeyError::kNotFound) {
-      s = KeyFile::create(storage_, f->names.keys[i], layout, &k, options_.key_files);
+      s = KeyFile::create(storage_, f->names.keys[i], layout, &k,
+                          key_options(decl_, i, options_.key_files));
     }
     if (!s.ok()) {
       Outcome o = from_key(s);
@@ -475,7 +498,8 @@ int File::create() {
   }
   for (std::size_t i = 0; i < decl_.keys.size(); ++i) {
     std::unique_ptr<KeyFile> k;
-    KeyStatus s = KeyFile::create(storage_, f->names.keys[i], key_layout(decl_, i), &k, options_.key_files);
+    KeyStatus s = KeyFile::create(storage_, f->names.keys[i], key_layout(decl_, i), &k,
+                                  key_options(decl_, i, options_.key_files));
     if (!s.ok()) {
       Outcome o = from_key(s);
       return finish(o.code, o.detail);
@@ -517,17 +541,22 @@ int File::close() {
 
 int File::sync() {
   if (!files_ || !written_since_sync_) return kOk;
-  Outcome first;
-  auto note = [&](Outcome o) {
-    if (first.ok() && !o.ok()) first = std::move(o);
-  };
-  note(files_->data->sync());
-  if (files_->memo) {
-    note(files_->memo->sync());
-    if (first.ok()) files_->memo->reclaim();
+  // The data and the memo go to the disk together, and the memo only when written to.
+  MemoFile* memo = files_->memo.get();
+  storage::RandomFile* const handles[] = {&files_->data->handle(),
+                                          memo != nullptr ? memo->unsynced() : nullptr};
+  const std::size_t count = handles[1] != nullptr ? 2 : 1;
+  storage::Status results[2];
+  storage_.sync_together({handles, count}, {results, count});
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!results[i].ok()) return from_storage(results[i]).code;
   }
-  if (first.ok()) written_since_sync_ = false;
-  return first.code;
+  if (memo != nullptr) {
+    if (count == 2) memo->note_synced();
+    memo->reclaim();
+  }
+  written_since_sync_ = false;
+  return kOk;
 }
 
 int File::remove() {
@@ -822,8 +851,11 @@ Outcome File::write_record(bool keyed, bool rewrite) {
                                                    : std::span<const uint8_t>{};
   // An append touches no key.
   const std::size_t nkeys = keyed || rewrite ? decl_.keys.size() : 0;
-  std::vector<std::vector<uint8_t>> fresh(nkeys), old(nkeys);
-  std::vector<bool> fresh_keyed(nkeys, false), old_keyed(nkeys, false);
+  std::vector<std::vector<uint8_t>>& fresh = f.fresh;
+  std::vector<std::vector<uint8_t>>& old = f.old;
+  fresh.resize(nkeys);
+  old.resize(nkeys);
+  std::array<bool, DataFile::kMaxKeys> fresh_keyed{}, old_keyed{};
   for (std::size_t k = 0; k < nkeys; ++k) {
     fresh[k].resize(key_value_length(decl_, decl_.keys[k]));
     fresh_keyed[k] = encode_key(decl_, decl_.keys[k], record, fresh[k].data());
@@ -838,7 +870,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
           encode_key(decl_, decl_.keys[k], DataFile::record_of(old_slot.data()), old[k].data());
     }
   }
-  std::vector<bool> changed(nkeys, false);
+  std::array<bool, DataFile::kMaxKeys> changed{};
   if (keyed) {
     for (std::size_t k = 0; k < nkeys; ++k) {
       changed[k] = !rewrite || old_keyed[k] != fresh_keyed[k] || (fresh_keyed[k] && old[k] != fresh[k]);

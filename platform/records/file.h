@@ -48,7 +48,9 @@ class MemoFile;
 
 struct FileOptions {
   storage::Storage* storage = nullptr;  // nullptr: the real file system
-  KeyFileOptions key_files;             // page size of new key files, caches, build budget
+  // Page size of new key files, caches, build budget. The keys share a cache of cache_bytes
+  // for each of them, in proportion to the lengths of their entries.
+  KeyFileOptions key_files;
 };
 
 // One declared key of a file.

@@ -119,7 +119,18 @@ struct KeyFile::Impl {
 
   // --- entries -------------------------------------------------------------------------
 
-  int compare(const uint8_t* a, const uint8_t* b) const { return std::memcmp(a, b, g.entry); }
+  // As memcmp over the whole entry. Most comparisons of a search are told apart by the first
+  // eight bytes, compared here as one number instead of by a call.
+  int compare(const uint8_t* a, const uint8_t* b) const {
+    if (g.entry >= 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+      return std::memcmp(a + 8, b + 8, g.entry - 8);
+    }
+    return std::memcmp(a, b, g.entry);
+  }
 
   void make_key(std::span<const uint8_t> value, uint32_t recno) {
     key.resize(g.entry);

@@ -36,6 +36,7 @@ Outcome MemoFile::write_header(bool dirty) {
   put_u16(h + 16, kClasses);
   for (uint32_t i = 0; i < kClasses; ++i) put_u32(h + kHeadsAt + 4 * i, heads_[i]);
   put_u32(h + kCrcAt, storage::crc32({h, kCrcAt}));
+  unsynced_ = true;
   return from_storage(file_->write(0, {h, kHeaderBytes}));
 }
 
@@ -117,6 +118,7 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
   std::copy(text.begin(), text.end(), out.begin() + kHeadSize);
   put_u32(out.data() + 12, head_crc(out.data(), text));
   Outcome o;
+  unsynced_ = true;
   uint8_t* view = at == end_block_ ? file_->map_for_writing(offset_of(at), out.size()) : nullptr;
   if (view != nullptr) {
     std::memcpy(view, out.data(), out.size());
@@ -159,7 +161,12 @@ void MemoFile::release(uint32_t block) {
   if (block != 0) released_.push_back(block);
 }
 
-Outcome MemoFile::sync() { return from_storage(file_->sync()); }
+Outcome MemoFile::sync() {
+  if (!unsynced_) return {};
+  TMB_TRY(from_storage(file_->sync()));
+  unsynced_ = false;
+  return {};
+}
 
 void MemoFile::reclaim() {
   if ((released_.empty() && marked_.empty()) || !mark_dirty().ok()) return;
@@ -169,6 +176,7 @@ void MemoFile::reclaim() {
     put_u16(free_head + 2, blocks);
     put_u32(free_head + 4, next);
     put_u32(free_head + 12, head_crc(free_head, {}));
+    unsynced_ = true;
     return file_->write(offset_of(block), free_head).ok();
   };
   // Marked free before the sync that preceded this call, so durably free: now they may be
@@ -194,7 +202,10 @@ Outcome MemoFile::close_clean() {
   reclaim();
   uint64_t size = 0;
   TMB_TRY(from_storage(file_->size(&size)));
-  if (size > offset_of(end_block_)) TMB_TRY(from_storage(file_->truncate(offset_of(end_block_))));
+  if (size > offset_of(end_block_)) {
+    unsynced_ = true;
+    TMB_TRY(from_storage(file_->truncate(offset_of(end_block_))));
+  }
   TMB_TRY(sync());
   reclaim();
   TMB_TRY(write_header(false));

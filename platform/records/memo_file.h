@@ -40,7 +40,12 @@ class MemoFile {
   void release(uint32_t block);
 
   Outcome mark_dirty();
+  // Nothing to do when nothing was written since the last sync: most graves have no memo.
   Outcome sync();
+  // For a sync together with other files: the file while it holds writes not yet synced
+  // (nullptr when none), and the note that such a sync succeeded.
+  storage::RandomFile* unsynced() { return unsynced_ ? file_.get() : nullptr; }
+  void note_synced() { unsynced_ = false; }
   // Call after every file that could name a released extent has been synced.
   void reclaim();
   // Reclaims, then writes the clean header and syncs.
@@ -60,6 +65,9 @@ class MemoFile {
   std::vector<uint32_t> released_;                       // still named by a synced record
   std::vector<std::pair<uint32_t, uint16_t>> marked_;     // (block, blocks) marked free, unsynced
   bool dirty_on_disk_ = false;
+  // Set by every write and truncation. Set at open too: a process that ended before its sync
+  // may have left writes that this session's first sync must make durable.
+  bool unsynced_ = true;
   std::vector<uint8_t> scratch_;
 };
 

@@ -114,13 +114,22 @@ class FaultFile final : public RandomFile {
     if (Status s = check(FaultStorage::kSync); !s.ok()) return s;
     flush_views();
     Status s = base_->sync();
-    if (s.ok()) {
-      auto& p = owner_.pending(path_);
-      p.tracking = false;
-      p.synced.clear();
-      p.ops.clear();
-    }
+    if (s.ok()) synced();
     return s;
+  }
+
+  // For FaultStorage::sync_together: the sync in two halves around the base's own.
+  Status check_sync() {
+    if (Status s = check(FaultStorage::kSync); !s.ok()) return s;
+    flush_views();
+    return Status::Ok();
+  }
+  RandomFile* base() { return base_.get(); }
+  void synced() {
+    auto& p = owner_.pending(path_);
+    p.tracking = false;
+    p.synced.clear();
+    p.ops.clear();
   }
 
  private:
@@ -221,6 +230,26 @@ Status FaultStorage::rename(const std::string& from, const std::string& to) {
     }
   }
   return s;
+}
+
+void FaultStorage::sync_together(std::span<RandomFile* const> files, std::span<Status> results) {
+  std::vector<FaultFile*> passed;
+  std::vector<RandomFile*> bases;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    auto* f = static_cast<FaultFile*>(files[i]);
+    results[i] = f->check_sync();
+    if (!results[i].ok()) continue;
+    passed.push_back(f);
+    bases.push_back(f->base());
+  }
+  std::vector<Status> synced(bases.size());
+  base_.sync_together(bases, synced);
+  for (std::size_t i = 0, j = 0; i < files.size(); ++i) {
+    if (!results[i].ok()) continue;
+    results[i] = synced[j];
+    if (synced[j].ok()) passed[j]->synced();
+    ++j;
+  }
 }
 
 bool FaultStorage::exists(const std::string& path) { return base_.exists(path); }

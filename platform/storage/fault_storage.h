@@ -39,6 +39,9 @@ class FaultStorage final : public Storage {
   Status rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
   bool is_read_only(const std::string& path) override;
+  // Each file's sync is counted and may fail as its sync() would; those that pass are synced
+  // together by the storage beneath.
+  void sync_together(std::span<RandomFile* const> files, std::span<Status> results) override;
 
   // Which calls count towards the Nth. All of them by default.
   enum Kind : unsigned {

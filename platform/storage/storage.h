@@ -73,6 +73,13 @@ class Storage {
   virtual bool is_read_only(const std::string& path) = 0;
   // Whether different files may be opened and used from different threads at once.
   virtual bool allows_threads() const { return false; }
+  // Syncs each of `files` (opened through this storage, each at most once), results[i] the
+  // outcome of files[i], as their sync() one after another would; but where the system can
+  // commit them together it is asked to, so that they take about the time of one sync
+  // however slow the disk's. It returns when every one of them is done.
+  virtual void sync_together(std::span<RandomFile* const> files, std::span<Status> results) {
+    for (std::size_t i = 0; i < files.size(); ++i) results[i] = files[i]->sync();
+  }
 };
 
 // The real file system. Relative paths are taken in the process's current directory; every

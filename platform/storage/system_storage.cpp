@@ -2,14 +2,18 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "platform/storage/resolve.h"
@@ -85,6 +89,43 @@ Status failure(int err, const std::string& path, const char* what) {
   return s;
 }
 
+// Whether the file system under `dev` journals file data (ext4's data=journal), read from
+// the process's mount table; when the table says nothing, it is taken to.
+bool journals_data(dev_t dev) {
+  std::ifstream in("/proc/self/mountinfo");
+  const std::string wanted = std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device;
+    fields >> id >> parent >> device;
+    if (device != wanted) continue;
+    const auto dash = line.find(" - ");
+    if (dash == std::string::npos) return true;
+    std::istringstream rest(line.substr(dash + 3));
+    std::string type, source, options;
+    rest >> type >> source >> options;
+    return ("," + options + ",").find(",data=journal,") != std::string::npos;
+  }
+  return true;
+}
+
+// Whether a sync of `other` ends with a flush of the cache of the disk under `fd`, on a file
+// system that overwrites in place: both on one ext2/3/4 file system that does not journal data.
+bool flushes_with(int fd, int other) {
+  constexpr long kExtMagic = 0xEF53;
+  struct stat a, b;
+  if (::fstat(fd, &a) != 0 || ::fstat(other, &b) != 0 || a.st_dev != b.st_dev) return false;
+  static std::mutex mutex;
+  static std::map<dev_t, bool> known;
+  std::lock_guard lock(mutex);
+  if (auto it = known.find(a.st_dev); it != known.end()) return it->second;
+  struct statfs fs;
+  const bool in_place =
+      ::fstatfs(fd, &fs) == 0 && fs.f_type == kExtMagic && !journals_data(a.st_dev);
+  known[a.st_dev] = in_place;
+  return in_place;
+}
+
 class PosixFile final : public RandomFile {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -97,6 +138,7 @@ class PosixFile final : public RandomFile {
 
   uint8_t* map_for_writing(uint64_t offset, std::size_t length) override {
     const uint64_t end = offset + length;
+    note_write(end);
     if (view_ == nullptr || offset < view_offset_ || end > view_offset_ + kView) {
       const uint64_t start = page_below(offset);
       if (end > start + kView) return nullptr;
@@ -146,6 +188,7 @@ class PosixFile final : public RandomFile {
   }
 
   Status write(uint64_t offset, std::span<const uint8_t> data) override {
+    note_write(offset + data.size());
     std::size_t done = 0;
     while (done < data.size()) {
       const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -174,6 +217,8 @@ class PosixFile final : public RandomFile {
     note_reserved(0);
     stored_until_ = std::min(stored_until_, length);
     unmap();
+    solid_until_ = 0;
+    overwrites_only_ = false;
     // Pages beyond the new end must never be touched through the reading view.
     known_size_ = std::min(known_size_, length);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
@@ -195,8 +240,35 @@ class PosixFile final : public RandomFile {
     while (::fsync(fd_) != 0) {
       if (errno != EINTR) return failure(errno, path_, "fsync");
     }
+    // Bytes up to the first hole have their blocks allocated, and that is now durable; with
+    // only overwrites since the last sync, that stretch is as it was.
+    if (!overwrites_only_) {
+      const off_t hole = ::lseek(fd_, 0, SEEK_HOLE);
+      solid_until_ = hole < 0 ? 0 : static_cast<uint64_t>(hole);
+      overwrites_only_ = true;
+    }
     return Status::Ok();
   }
+
+  // Whether every write since the last sync fell on bytes whose blocks are durably allocated,
+  // so that making them durable needs no change of the file system's own records.
+  bool overwrites_only() const { return overwrites_only_; }
+
+  // Writes the file's changed pages to the disk and waits for them, without the commit and
+  // the flush of the disk's cache that sync() ends with: they are durable once another sync
+  // on the same file system has flushed that cache after them.
+  Status write_back() {
+    synced_since_fill_ = true;
+    constexpr unsigned kFlags =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    while (::sync_file_range(fd_, 0, 0, kFlags) != 0) {
+      if (errno != EINTR) return failure(errno, path_, "sync_file_range");
+    }
+    return Status::Ok();
+  }
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
 
  private:
   static constexpr std::size_t kView = std::size_t{8} << 20;
@@ -213,6 +285,10 @@ class PosixFile final : public RandomFile {
   void note_reserved(uint64_t bytes) {
     reserved().change(device_, reserved_, bytes);
     reserved_ = bytes;
+  }
+
+  void note_write(uint64_t end) {
+    if (end > solid_until_) overwrites_only_ = false;
   }
 
   bool back_for_writing(uint64_t end) {
@@ -244,6 +320,7 @@ class PosixFile final : public RandomFile {
     }
     while (backed_until_ < to) {
       const std::size_t n = static_cast<std::size_t>(std::min(to - backed_until_, piece));
+      note_write(backed_until_ + n);
       const ssize_t put = ::pwrite(fd_, zeros.data(), n, static_cast<off_t>(backed_until_));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;  // the caller's write() reports why
@@ -266,7 +343,9 @@ class PosixFile final : public RandomFile {
   static constexpr uint64_t kReadingSlack = uint64_t{64} << 20;
   // A fault per page touched costs more than a pread; the view is filled a stretch at a time
   // instead, so that random reads over a large file fault only until its stretches are in.
-  static constexpr uint64_t kStretch = uint64_t{1} << 20;
+  // Half a megabyte: the first query of a fresh process meets dozens of stretches at once and
+  // waits for each; a whole megabyte each made it slower than any later query by far.
+  static constexpr uint64_t kStretch = uint64_t{512} << 10;
 
   bool from_reading_view(uint64_t offset, std::span<uint8_t> out) {
     if (out.empty()) return true;
@@ -333,12 +412,49 @@ class PosixFile final : public RandomFile {
   uint64_t reading_length_ = 0;
   std::vector<bool> filled_;  // stretches of the reading view already in
   uint64_t known_size_ = 0;  // the file is at least this long
+  uint64_t solid_until_ = 0;      // blocks allocated up to here at the last sync
+  bool overwrites_only_ = false;  // since the last sync
   uint64_t small_reads_ = 0;
 };
 
 class PosixStorage final : public Storage {
  public:
   bool allows_threads() const override { return true; }
+
+  // Syncs one after another would each end with a flush of the disk's cache, which on some
+  // disks costs as much as everything else together. A file that holds only overwrites of
+  // durably allocated bytes needs no commit of the file system's records: its pages are
+  // written to the disk first, and the flush that ends the sync of another file on the same
+  // file system makes them durable too. That holds where the file system overwrites in
+  // place and a sync always ends with a flush of the whole disk's cache, as ext4 does unless
+  // it journals the data; elsewhere each file gets a sync of its own.
+  void sync_together(std::span<RandomFile* const> files, std::span<Status> results) override {
+    std::vector<PosixFile*> posix;
+    for (RandomFile* f : files) posix.push_back(static_cast<PosixFile*>(f));
+    bool one_disk = files.size() > 1;
+    for (std::size_t i = 0; i < files.size() && one_disk; ++i)
+      one_disk = flushes_with(posix[i]->fd(), posix[0]->fd());
+    std::vector<bool> written_back(files.size(), false);
+    std::size_t full = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      written_back[i] = one_disk && posix[i]->overwrites_only();
+      full += written_back[i] ? 0 : 1;
+    }
+    if (full == 0 && !files.empty()) written_back[0] = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (written_back[i]) results[i] = posix[i]->write_back();
+    }
+    Status flushed = {kIoError, "no sync after the pages were written", ""};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (written_back[i]) continue;
+      results[i] = posix[i]->sync();
+      if (results[i].ok()) flushed = results[i];
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (written_back[i] && results[i].ok() && !flushed.ok())
+        results[i] = {flushed.code, flushed.detail, posix[i]->path()};
+    }
+  }
 
   Status open(const std::string& path, OpenMode mode, std::unique_ptr<RandomFile>* out) override {
     const std::string real = resolve_ignoring_case(path);

@@ -301,6 +301,40 @@ TEST(FaultStorageTest, PowerCutUndoesATruncation) {
   EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), "abcdef");
 }
 
+// Files synced together: each sync counts and may fail as its own sync() would, whichever
+// storage lies beneath (the real one syncs them at once, on threads); a power cut then keeps
+// exactly the files whose sync succeeded.
+TEST_P(StorageBehaviour, SyncTogetherSyncsEachFileOrReportsIt) {
+  for (uint64_t failing : {0, 1, 2, 3}) {
+    const std::string where = "sync " + std::to_string(failing) + " of 3 failing";
+    FaultStorage faults(storage());
+    const std::string names[] = {path("A.DAT"), path("B.MEM"), path("C.DAT")};
+    std::unique_ptr<RandomFile> files[3];
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(faults.open(names[i], OpenMode::kCreate, &files[i]).ok());
+      ASSERT_TRUE(files[i]->write(0, bytes("old")).ok());
+      ASSERT_TRUE(files[i]->sync().ok());
+      ASSERT_TRUE(files[i]->write(0, bytes("new")).ok());
+    }
+    faults.count_only(FaultStorage::kSync);
+    faults.fail_at(failing, kIoError, false);
+    RandomFile* const handles[] = {files[0].get(), files[1].get(), files[2].get()};
+    Status results[3];
+    faults.sync_together(handles, results);
+    for (uint64_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(results[i].ok(), i + 1 != failing) << where << ", file " << i;
+      EXPECT_EQ(faults.unsynced_writes(names[i]), i + 1 == failing ? 1u : 0u)
+          << where << ", file " << i;
+    }
+    faults.power_cut([](const std::string&, std::size_t) { return false; });
+    for (uint64_t i = 0; i < 3; ++i) {
+      std::unique_ptr<RandomFile> f;
+      ASSERT_TRUE(storage().open(names[i], OpenMode::kExisting, &f).ok());
+      EXPECT_EQ(read_all(*f), i + 1 == failing ? "old" : "new") << where << ", file " << i;
+    }
+  }
+}
+
 TEST(ChecksumTest, KnownValueAndChaining) {
   EXPECT_EQ(crc32(bytes("123456789")), 0xCBF43926u);
   EXPECT_EQ(crc32(bytes("6789"), crc32(bytes("12345"))), 0xCBF43926u);
