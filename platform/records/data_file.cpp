@@ -164,8 +164,12 @@ void DataFile::will_read_slot(uint32_t recno) {
 
 Outcome DataFile::write_slot(uint32_t recno, const uint8_t* slot) {
   const uint64_t at = slot_offset(recno, slot_size_);
-  if (recno > slot_count_) {
-    // Appends go through a view of the file's end: no call per record.
+  // Appends go through a view of the file's end: no call per record. So does a record
+  // rewritten again and again (a counter, as a transfer's last number of a cemetery), whose
+  // view then stays where it is; a rewrite elsewhere is one call, not a view moved.
+  const bool again = recno == last_written_;
+  last_written_ = recno;
+  if (recno > slot_count_ || again) {
     if (uint8_t* view = file_->map_for_writing(at, slot_size_)) {
       std::memcpy(view, slot, slot_size_);
       return {};
