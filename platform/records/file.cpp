@@ -1,6 +1,7 @@
 #include "platform/records/file.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -40,7 +41,7 @@ class KeyChanges {
   };
 
   KeyChanges(std::vector<std::unique_ptr<KeyFile>>& keys, uint32_t recno)
-      : keys_(keys), recno_(recno), edits_(keys.size()) {}
+      : keys_(keys), recno_(recno), count_(keys.size()) {}
 
   Edit& operator[](std::size_t k) { return edits_[k]; }
 
@@ -48,19 +49,19 @@ class KeyChanges {
   // already agrees with the change.
   Outcome apply() {
     Outcome failure;
-    for (std::size_t k = 0; k < edits_.size() && failure.ok(); ++k) {
+    for (std::size_t k = 0; k < count_ && failure.ok(); ++k) {
       const Edit& e = edits_[k];
       if (e.take_out != nullptr) {
         KeyStatus s = keys_[k]->erase(*e.take_out, recno_);
         if (s.ok())
-          done_.push_back({k, false});
+          done_[done_count_++] = {k, false};
         else if (s.code != KeyError::kNotFound)
           failure = from_key(s);
       }
       if (failure.ok() && e.put_in != nullptr) {
         KeyStatus s = keys_[k]->insert(*e.put_in, recno_);
         if (s.ok())
-          done_.push_back({k, true});
+          done_[done_count_++] = {k, true};
         else
           failure = from_key(s);
       }
@@ -74,15 +75,16 @@ class KeyChanges {
   // from the data as it stood before: the one that failed half way and any that cannot take
   // its undo.
   std::vector<bool> undo() {
-    std::vector<bool> broken(edits_.size(), false);
-    if (failed_ < edits_.size()) broken[failed_] = true;
-    for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
-      const Edit& e = edits_[it->key];
-      KeyStatus st = it->inserted ? keys_[it->key]->erase(*e.put_in, recno_)
-                                  : keys_[it->key]->insert(*e.take_out, recno_);
-      if (!st.ok()) broken[it->key] = true;
+    std::vector<bool> broken(count_, false);
+    if (failed_ < count_) broken[failed_] = true;
+    for (std::size_t i = done_count_; i-- > 0;) {
+      const Done& d = done_[i];
+      const Edit& e = edits_[d.key];
+      KeyStatus st = d.inserted ? keys_[d.key]->erase(*e.put_in, recno_)
+                                : keys_[d.key]->insert(*e.take_out, recno_);
+      if (!st.ok()) broken[d.key] = true;
     }
-    for (std::size_t k = 0; k < edits_.size(); ++k) {
+    for (std::size_t k = 0; k < count_; ++k) {
       if (edits_[k].flush && !keys_[k]->flush().ok()) broken[k] = true;
     }
     return broken;
@@ -95,8 +97,11 @@ class KeyChanges {
   };
   std::vector<std::unique_ptr<KeyFile>>& keys_;
   uint32_t recno_;
-  std::vector<Edit> edits_;
-  std::vector<Done> done_;
+  // Fixed arrays: a bulk ADD makes one of these for every record.
+  std::size_t count_;
+  std::array<Edit, DataFile::kMaxKeys> edits_{};
+  std::array<Done, 2 * DataFile::kMaxKeys> done_{};
+  std::size_t done_count_ = 0;
   std::size_t failed_ = std::numeric_limits<std::size_t>::max();
 };
 
@@ -153,6 +158,12 @@ struct File::Opened {
   std::unique_ptr<MemoFile> memo;
   std::vector<std::unique_ptr<KeyFile>> keys;
   std::vector<uint8_t> slot;  // the slot being written
+  // The new and old key values of the record being written, their room kept from one write
+  // to the next: a bulk ADD would otherwise spend a tenth of its time allocating it.
+  std::vector<std::vector<uint8_t>> fresh, old;
+  // A rewrite's old slot and old memo, kept for the same reason: a transfer rewrites its
+  // cemetery record after every grave.
+  std::vector<uint8_t> old_slot, old_memo;
 };
 
 struct File::Point {
@@ -822,13 +833,16 @@ Outcome File::write_record(bool keyed, bool rewrite) {
                                                    : std::span<const uint8_t>{};
   // An append touches no key.
   const std::size_t nkeys = keyed || rewrite ? decl_.keys.size() : 0;
-  std::vector<std::vector<uint8_t>> fresh(nkeys), old(nkeys);
-  std::vector<bool> fresh_keyed(nkeys, false), old_keyed(nkeys, false);
+  std::vector<std::vector<uint8_t>>& fresh = f.fresh;
+  std::vector<std::vector<uint8_t>>& old = f.old;
+  fresh.resize(nkeys);
+  old.resize(nkeys);
+  std::array<bool, DataFile::kMaxKeys> fresh_keyed{}, old_keyed{};
   for (std::size_t k = 0; k < nkeys; ++k) {
     fresh[k].resize(key_value_length(decl_, decl_.keys[k]));
     fresh_keyed[k] = encode_key(decl_, decl_.keys[k], record, fresh[k].data());
   }
-  std::vector<uint8_t> old_slot;
+  std::vector<uint8_t>& old_slot = f.old_slot;
   if (rewrite) {
     if (current_ == 0) return {kNoCurrentRecord, path_};
     TMB_TRY(read_record(current_, false, &old_slot));
@@ -838,7 +852,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
           encode_key(decl_, decl_.keys[k], DataFile::record_of(old_slot.data()), old[k].data());
     }
   }
-  std::vector<bool> changed(nkeys, false);
+  std::array<bool, DataFile::kMaxKeys> changed{};
   if (keyed) {
     for (std::size_t k = 0; k < nkeys; ++k) {
       changed[k] = !rewrite || old_keyed[k] != fresh_keyed[k] || (fresh_keyed[k] && old[k] != fresh[k]);
@@ -867,9 +881,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   // A keyed write among appended records, or an append into a freed slot, leaves the keys
   // for a whole rebuild.
   if (nkeys > 0 ? data.slot_count() > keys_cover_ : !at_end) keys_whole_ = false;
-  if (rewrite) {
-    previous = old_slot;
-  } else if (at_end) {
+  if (at_end) {
     recno = data.slot_count() + 1;
     if (recno == kMaxRecno) return {kDiskFull, path_ + ": record numbers exhausted"};
   }
@@ -882,7 +894,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   bool wrote_memo = false;
   if (!text.empty()) {
     if (old_block != 0) {
-      std::vector<uint8_t> before(decl_.memo->size());
+      std::vector<uint8_t>& before = f.old_memo;
+      before.resize(decl_.memo->size());
       Outcome o = f.memo->read(old_block, recno, before);
       if (o.ok() && same(memo_text(before.data()), text)) block = old_block;
     }
@@ -906,7 +919,9 @@ Outcome File::write_record(bool keyed, bool rewrite) {
                   true};
   }
   if (Outcome failure = changes.apply(); !failure.ok()) {
-    bool undone = at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, previous.data()).ok();
+    const std::vector<uint8_t>& restore = rewrite ? old_slot : previous;
+    bool undone =
+        at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, restore.data()).ok();
     undone = repair_keys(changes.undo(), undone);
     // When the undo failed the slot on disk may still name the new memo: leave it be.
     if (undone && wrote_memo) f.memo->release(block);
