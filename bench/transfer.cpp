@@ -8,6 +8,7 @@
 //
 // The data disks, and the same rows in a SQLite source database, are made once per N before
 // any measurement (write_transfer_disks); workload 8 works on a copy of workload 7's set.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -184,12 +185,20 @@ class QuietTerminal : public terminal::ScriptedTerminal {
   void present(const screen::Grid&, const screen::Cursor&) override {}
 };
 
+// A copy that is on the disk before the clock starts: a set that stands ready is not waiting
+// in the page cache, and the first sync of each side would otherwise write out its whole copy.
+void copy_durably(const fs::path& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot sync " + to);
+  ::close(fd);
+}
+
 void copy_set(const std::string& from, const std::string& to, const std::string& prefix) {
   fs::create_directories(to);
   for (const auto& e : fs::directory_iterator(from)) {
     if (e.is_regular_file() && e.path().filename().string().rfind(prefix, 0) == 0) {
-      fs::copy_file(e.path(), to + "/" + e.path().filename().string(),
-                    fs::copy_options::overwrite_existing);
+      copy_durably(e.path(), to + "/" + e.path().filename().string());
     }
   }
 }
@@ -248,7 +257,7 @@ Result sqlite_transfer(int workload, const std::string& dir, const std::string& 
   std::string path = dir + "/master.db";
   if (day) {
     fs::create_directories(dir + "/day");
-    fs::copy_file(path, dir + "/day/master.db", fs::copy_options::overwrite_existing);
+    copy_durably(path, dir + "/day/master.db");
     path = dir + "/day/master.db";
   }
   Result r;

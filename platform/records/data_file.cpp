@@ -162,14 +162,44 @@ void DataFile::will_read_slot(uint32_t recno) {
   if (recno >= 1 && recno <= slot_count_) file_->will_read(slot_offset(recno, slot_size_), slot_size_);
 }
 
+namespace {
+
+// Stores into `view` the bytes of `slot` that differ from it, when they lie within eight
+// bytes, as one eight-byte store, which a killed process leaves whole or undone; false, with
+// nothing stored, when they are further apart.
+bool store_small_change(uint8_t* view, const uint8_t* slot, std::size_t size) {
+  std::size_t first = 0;
+  while (first < size && view[first] == slot[first]) ++first;
+  if (first == size) return true;
+  std::size_t last = size - 1;
+  while (view[last] == slot[last]) --last;
+  if (last - first >= 8 || size < 8) return false;
+  const std::size_t start = std::min(first, size - 8);
+  uint64_t word;
+  std::memcpy(&word, slot + start, 8);
+  std::memcpy(view + start, &word, 8);
+  return true;
+}
+
+}  // namespace
+
 Outcome DataFile::write_slot(uint32_t recno, const uint8_t* slot) {
   const uint64_t at = slot_offset(recno, slot_size_);
+  const bool again = recno == last_written_;
+  last_written_ = recno;
   if (recno > slot_count_) {
     // Appends go through a view of the file's end: no call per record.
     if (uint8_t* view = file_->map_for_writing(at, slot_size_)) {
       std::memcpy(view, slot, slot_size_);
       return {};
     }
+  } else if (again) {
+    // So does a record rewritten again and again, as a counter is (a transfer's last number
+    // of a cemetery), whose view then stays where it is, but only a change a killed process
+    // cannot tear: a record half rewritten could give a number back that was taken. Anything
+    // else is one write call, which a kill does not tear either.
+    uint8_t* view = file_->map_for_writing(at, slot_size_);
+    if (view != nullptr && store_small_change(view, slot, slot_size_)) return {};
   }
   return from_storage(file_->write(at, {slot, slot_size_}));
 }

@@ -108,6 +108,7 @@ class DataFile {
   DataLayout layout_;
   uint32_t slot_size_ = 0;
   uint32_t slot_count_ = 0;
+  uint32_t last_written_ = 0;  // the slot of the last write_slot()
   uint32_t live_count_ = 0;
   uint32_t free_head_ = 0;
   bool opened_dirty_ = false;

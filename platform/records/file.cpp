@@ -78,12 +78,12 @@ class KeyChanges {
   std::vector<bool> undo() {
     std::vector<bool> broken(count_, false);
     if (failed_ < count_) broken[failed_] = true;
-    for (auto it = done_.rend() - static_cast<std::ptrdiff_t>(done_count_); it != done_.rend();
-         ++it) {
-      const Edit& e = edits_[it->key];
-      KeyStatus st = it->inserted ? keys_[it->key]->erase(*e.put_in, recno_)
-                                  : keys_[it->key]->insert(*e.take_out, recno_);
-      if (!st.ok()) broken[it->key] = true;
+    for (std::size_t i = done_count_; i-- > 0;) {
+      const Done& d = done_[i];
+      const Edit& e = edits_[d.key];
+      KeyStatus st = d.inserted ? keys_[d.key]->erase(*e.put_in, recno_)
+                                : keys_[d.key]->insert(*e.take_out, recno_);
+      if (!st.ok()) broken[d.key] = true;
     }
     for (std::size_t k = 0; k < count_; ++k) {
       if (edits_[k].flush && !keys_[k]->flush().ok()) broken[k] = true;
@@ -98,7 +98,7 @@ class KeyChanges {
   };
   std::vector<std::unique_ptr<KeyFile>>& keys_;
   uint32_t recno_;
-  // Fixed arrays: a write allocates nothing for its key changes.
+  // Fixed arrays: a bulk ADD makes one of these for every record.
   std::size_t count_;
   std::array<Edit, DataFile::kMaxKeys> edits_{};
   std::array<Done, 2 * DataFile::kMaxKeys> done_{};
@@ -174,6 +174,9 @@ struct File::Opened {
   // The new and old key values of the record being written, their room kept from one write
   // to the next: a bulk ADD would otherwise spend a tenth of its time allocating it.
   std::vector<std::vector<uint8_t>> fresh, old;
+  // A rewrite's old slot and old memo, kept for the same reason: a transfer rewrites its
+  // cemetery record after every grave.
+  std::vector<uint8_t> old_slot, old_memo;
 };
 
 struct File::Point {
@@ -860,7 +863,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     fresh[k].resize(key_value_length(decl_, decl_.keys[k]));
     fresh_keyed[k] = encode_key(decl_, decl_.keys[k], record, fresh[k].data());
   }
-  std::vector<uint8_t> old_slot;
+  std::vector<uint8_t>& old_slot = f.old_slot;
   if (rewrite) {
     if (current_ == 0) return {kNoCurrentRecord, path_};
     TMB_TRY(read_record(current_, false, &old_slot));
@@ -899,9 +902,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   // A keyed write among appended records, or an append into a freed slot, leaves the keys
   // for a whole rebuild.
   if (nkeys > 0 ? data.slot_count() > keys_cover_ : !at_end) keys_whole_ = false;
-  if (rewrite) {
-    previous = old_slot;
-  } else if (at_end) {
+  if (at_end) {
     recno = data.slot_count() + 1;
     if (recno == kMaxRecno) return {kDiskFull, path_ + ": record numbers exhausted"};
   }
@@ -914,7 +915,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   bool wrote_memo = false;
   if (!text.empty()) {
     if (old_block != 0) {
-      std::vector<uint8_t> before(decl_.memo->size());
+      std::vector<uint8_t>& before = f.old_memo;
+      before.resize(decl_.memo->size());
       Outcome o = f.memo->read(old_block, recno, before);
       if (o.ok() && same(memo_text(before.data()), text)) block = old_block;
     }
@@ -938,7 +940,9 @@ Outcome File::write_record(bool keyed, bool rewrite) {
                   true};
   }
   if (Outcome failure = changes.apply(); !failure.ok()) {
-    bool undone = at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, previous.data()).ok();
+    const std::vector<uint8_t>& restore = rewrite ? old_slot : previous;
+    bool undone =
+        at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, restore.data()).ok();
     undone = repair_keys(changes.undo(), undone);
     // When the undo failed the slot on disk may still name the new memo: leave it be.
     if (undone && wrote_memo) f.memo->release(block);

@@ -107,6 +107,11 @@ struct KeyFile::Impl {
   };
   std::vector<Step> trail;
 
+  // The leaf the last insert went into, while no split, erase or build has moved entries
+  // between leaves (0: none). Entries that come in order, as record numbers do, belong there
+  // again, and an insert that finds its entry within the leaf's bounds needs no descent.
+  uint32_t insert_leaf = 0;
+
   // The last step taken: readers look one entry on to know whether they are at the end, and
   // then step there; while the tree is unchanged the second step is the first one's result.
   struct LastStep {
@@ -487,10 +492,28 @@ struct KeyFile::Impl {
 
   // --- changes -------------------------------------------------------------------------
 
+  // The leaf of the last insert when `k` belongs there and fits without a split, which would
+  // need the way down; nullptr otherwise. A leaf holds every entry from its first to its
+  // last, and beyond them on the side where no leaf follows.
+  Frame* leaf_of_last_insert(const uint8_t* k) {
+    Frame* f = nullptr;
+    if (insert_leaf == 0 || !fetch(insert_leaf, 0, &f).ok()) return nullptr;
+    const uint8_t* p = f->data.get();
+    const uint32_t n = btree::page_count(p);
+    if (n == 0 || n >= g.leaf_capacity) return nullptr;
+    if (compare(k, g.leaf_entry(p, 0)) < 0 && btree::page_prev(p) != 0) return nullptr;
+    if (compare(k, g.leaf_entry(p, n - 1)) > 0 && btree::page_link(p) != 0) return nullptr;
+    return f;
+  }
+
   KeyStatus insert(const uint8_t* k) {
-    Frame* leaf = nullptr;
-    KeyStatus s = find_leaf(k, &leaf);
-    if (!s.ok()) return s;
+    Frame* leaf = leaf_of_last_insert(k);
+    insert_leaf = 0;
+    if (leaf == nullptr) {
+      KeyStatus s = find_leaf(k, &leaf);
+      if (!s.ok()) return s;
+    }
+    KeyStatus s;
     uint8_t* p = leaf->data.get();
     uint32_t n = btree::page_count(p);
     uint32_t slot = search_leaf(p, k, false);
@@ -507,6 +530,7 @@ struct KeyFile::Impl {
       std::memmove(g.leaf_entry(p, slot + 1), g.leaf_entry(p, slot), (n - slot) * g.entry);
       std::memcpy(g.leaf_entry(p, slot), k, g.entry);
       btree::set_count(p, n + 1);
+      insert_leaf = leaf->page;
       return KeyStatus::Ok();
     }
     return changed(split_leaf(leaf, slot, k));
@@ -624,6 +648,7 @@ struct KeyFile::Impl {
   }
 
   KeyStatus erase(const uint8_t* k) {
+    insert_leaf = 0;
     Frame* leaf = nullptr;
     KeyStatus s = find_leaf(k, &leaf);
     if (!s.ok()) return s;
@@ -954,6 +979,7 @@ KeyStatus KeyFile::Impl::build(btree::EntrySorter& sorter,
   // the file can be trusted.
   cache->discard();
   broken = true;
+  insert_leaf = 0;
   version = new_version();
   TreeWriter writer(*this);
   std::vector<uint32_t> duplicates;

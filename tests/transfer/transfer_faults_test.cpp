@@ -34,7 +34,10 @@ struct RunSetup {
   shared::ProgramSession session{term};
   std::unique_ptr<Tmbxfer> program = std::make_unique<Tmbxfer>(on(faults));
 
-  RunSetup() {
+  // `views`: the storage offers its writing and reading views, which appends and a counter
+  // rewritten again and again take where they can.
+  explicit RunSetup(bool views = false) {
+    faults.set_views(views);
     name_files(*program);
     for (records::File* f : {&program->FIELDATA, &program->LOC_DAT, &program->CEMTDATA,
                              &program->CEM_LOC, &program->REMDEX}) {
@@ -110,52 +113,59 @@ MasterSet check_master_set(storage::Storage& disk, const std::string& where) {
 TEST(TransferFaults, AWriteFailingAtEveryCall) {
   const unsigned kWrites = storage::FaultStorage::kWrite | storage::FaultStorage::kTruncate |
                            storage::FaultStorage::kSync | storage::FaultStorage::kRemove;
-  for (bool for_good : {false, true}) {
-    for (uint64_t n = 1;; ++n) {
-      const std::string where = "write " + std::to_string(n) + (for_good ? " for good" : " once");
-      RunSetup s;
-      s.faults.count_only(kWrites);
-      s.faults.fail_at(n, kDiskFull, for_good);
-      const std::string screen = s.transfer();
-      const bool fired = s.faults.fault_fired();
-      s.faults.clear_fault();
-      s.program.reset();
-      const std::vector<MasterGrave> graves = check_master_set(s.faults, where).graves;
-      if (!fired) {
-        EXPECT_EQ(graves.size(), static_cast<std::size_t>(kGraves)) << where;
-        EXPECT_FALSE(s.source_whole()) << where;
-        break;
+  for (bool views : {false, true}) {
+    for (bool for_good : {false, true}) {
+      for (uint64_t n = 1;; ++n) {
+        const std::string where = "write " + std::to_string(n) +
+                                  (for_good ? " for good" : " once") + (views ? ", views" : "");
+        RunSetup s(views);
+        s.faults.count_only(kWrites);
+        s.faults.fail_at(n, kDiskFull, for_good);
+        const std::string screen = s.transfer();
+        const bool fired = s.faults.fault_fired();
+        s.faults.clear_fault();
+        s.program.reset();
+        const std::vector<MasterGrave> graves = check_master_set(s.faults, where).graves;
+        if (!fired) {
+          EXPECT_EQ(graves.size(), static_cast<std::size_t>(kGraves)) << where;
+          EXPECT_FALSE(s.source_whole()) << where;
+          break;
+        }
+        EXPECT_NE(screen.find(": DISK FULL"), std::string::npos) << where << "\n" << screen;
+        // The data disk goes only once every grave is safely in the master set.
+        EXPECT_TRUE(s.source_whole() || graves.size() == static_cast<std::size_t>(kGraves))
+            << where;
+        ASSERT_LT(n, 2000u) << "the run never ends without a fault";
       }
-      EXPECT_NE(screen.find(": DISK FULL"), std::string::npos) << where << "\n" << screen;
-      // The data disk goes only once every grave is safely in the master set.
-      EXPECT_TRUE(s.source_whole() || graves.size() == static_cast<std::size_t>(kGraves)) << where;
-      ASSERT_LT(n, 2000u) << "the run never ends without a fault";
     }
   }
 }
 
 TEST(TransferFaults, APowerCutAfterTheRemovalBegan) {
-  for (uint64_t n = 1;; ++n) {
-    const std::string where = "power cut at removal " + std::to_string(n);
-    RunSetup s;
-    // From the n-th removal on nothing reaches the disk: the power is gone.
-    s.faults.count_only(storage::FaultStorage::kRemove);
-    s.faults.fail_at(n, kIoError, true);
-    s.transfer();
-    const bool fired = s.faults.fault_fired();
-    s.faults.clear_fault();
-    s.faults.power_cut([](const std::string&, std::size_t) { return false; });
-    s.program.reset();
-    const MasterSet set = check_master_set(s.faults, where);
-    EXPECT_TRUE(set.graves.size() == static_cast<std::size_t>(kGraves) || s.source_whole())
-        << where;
-    // All of the run is on the disk, not only the graves: names and last numbers too.
-    EXPECT_EQ(set.graves.size(), static_cast<std::size_t>(kGraves)) << where;
-    EXPECT_EQ(set.names, 6u) << where;
-    EXPECT_EQ(set.cemeteries,
-              (std::vector<MasterCemetery>{{4, "EAST", 4, "ON THE HILL"}, {9, "", 3, ""}}))
-        << where;
-    if (!fired) break;
+  for (bool views : {false, true}) {
+    for (uint64_t n = 1;; ++n) {
+      const std::string where =
+          "power cut at removal " + std::to_string(n) + (views ? ", views" : "");
+      RunSetup s(views);
+      // From the n-th removal on nothing reaches the disk: the power is gone.
+      s.faults.count_only(storage::FaultStorage::kRemove);
+      s.faults.fail_at(n, kIoError, true);
+      s.transfer();
+      const bool fired = s.faults.fault_fired();
+      s.faults.clear_fault();
+      s.faults.power_cut([](const std::string&, std::size_t) { return false; });
+      s.program.reset();
+      const MasterSet set = check_master_set(s.faults, where);
+      EXPECT_TRUE(set.graves.size() == static_cast<std::size_t>(kGraves) || s.source_whole())
+          << where;
+      // All of the run is on the disk, not only the graves: names and last numbers too.
+      EXPECT_EQ(set.graves.size(), static_cast<std::size_t>(kGraves)) << where;
+      EXPECT_EQ(set.names, 6u) << where;
+      EXPECT_EQ(set.cemeteries,
+                (std::vector<MasterCemetery>{{4, "EAST", 4, "ON THE HILL"}, {9, "", 3, ""}}))
+          << where;
+      if (!fired) break;
+    }
   }
 }
 

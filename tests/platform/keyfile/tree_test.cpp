@@ -159,6 +159,38 @@ TEST_P(TreeModel, EmptiedTreeReusesItsPages) {
   expect_same(*kf_, Model(all.begin(), all.end()));
 }
 
+// Inserts in runs of ascending and descending entries, as record numbers and sorted
+// additions come, with erases and inserts elsewhere between them: each lands in the leaf the
+// last one used or one beside it, at both ends of the tree and in its middle.
+TEST_P(TreeModel, InsertsInRunsMatchTheModel) {
+  const TreeCase& c = GetParam();
+  std::mt19937 rng(c.page_size * 17 + c.value_length + c.distinct);
+  uint32_t at = 0;
+  for (uint32_t step = 0; step < c.steps; ++step) {
+    const uint32_t op = rng() % 100;
+    if (op < 3) {
+      at = static_cast<uint32_t>(rng() % c.distinct);  // a run starts elsewhere
+    } else if (op < 8 && !model_.empty()) {
+      auto it = model_.lower_bound({value_of(rng() % c.distinct, c.value_length), 0});
+      if (it == model_.end()) it = model_.begin();
+      SCOPED_TRACE("step " + std::to_string(step) + " erase " + show(*it));
+      ASSERT_TRUE(kf_->erase(bytes_of(it->first), it->second).ok());
+      model_.erase(it);
+      continue;
+    }
+    const bool down = (step / 200) % 3 == 2;
+    at = down ? (at == 0 ? c.distinct - 1 : at - 1) : (at + 1) % c.distinct;
+    const Entry e{value_of(at, c.value_length), down ? c.steps - step : step + 1};
+    SCOPED_TRACE("step " + std::to_string(step) + " insert " + show(e));
+    const KeyStatus s = kf_->insert(bytes_of(e.first), e.second);
+    ASSERT_EQ(s.code, model_.insert(e).second ? KeyError::kOk : KeyError::kExists) << s.detail;
+    if (step % 997 == 0) expect_same(*kf_, model_);
+  }
+  expect_same(*kf_, model_);
+  reopen();
+  expect_same(*kf_, model_);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, TreeModel,
     ::testing::Values(TreeCase{256, 1, 200, 6000}, TreeCase{256, 8, 3, 6000},
