@@ -72,7 +72,8 @@ struct Measurement {
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())));
+  const std::size_t i =
+      std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())));
   return v[i];
 }
 
@@ -143,7 +144,8 @@ std::string run_child(const std::vector<std::string>& args) {
   ::close(p[1]);
   std::string out;
   char buf[4096];
-  for (ssize_t got; (got = ::read(p[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(p[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(got));
   ::close(p[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

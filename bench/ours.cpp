@@ -14,14 +14,16 @@ namespace tmb::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 using namespace records;
 
 void check(int rc, const char* what) {
   if (rc != kOk && rc != kDuplicateKey) {
-    throw std::runtime_error(std::string(what) + ": " + std::to_string(rc) + " " + error_text() + " " +
-                             error_detail());
+    throw std::runtime_error(std::string(what) + ": " + std::to_string(rc) + " " + error_text() +
+                             " " + error_detail());
   }
 }
 
@@ -94,7 +96,8 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
           clear_variable(g.file);
           g.rec.LAST_NAME = prefix;
           SET(key, key);
-          for (int k = 0; k < 18 && step(g.file) == kOk; ++k) {}
+          for (int k = 0; k < 18 && step(g.file) == kOk; ++k) {
+          }
         }
         r.samples.push_back(since(t));
       }
@@ -132,7 +135,8 @@ Result ours_workload(int workload, uint64_t n, const std::string& dir, const std
     case 7:
     case 8:
       return ours_transfer(workload, dir, data);
-    default: throw std::invalid_argument("workload");
+    default:
+      throw std::invalid_argument("workload");
   }
   return r;
 }

@@ -10,9 +10,9 @@
 namespace tmb::bench {
 
 struct Result {
-  double seconds = 0;             // the whole workload
-  std::vector<double> samples;    // per operation, seconds (sampled workloads)
-  std::string note;               // anything odd, printed beside the figures
+  double seconds = 0;           // the whole workload
+  std::vector<double> samples;  // per operation, seconds (sampled workloads)
+  std::string note;             // anything odd, printed beside the figures
 };
 
 // How SQLite is set up for one measurement. Every setup is as durable as our side: a commit

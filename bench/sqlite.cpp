@@ -16,7 +16,9 @@ namespace tmb::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 constexpr const char* kGraveTable =
     "CREATE TABLE graves(cemetery_num INTEGER, add_num INTEGER, last_name TEXT, first_name TEXT,"
@@ -116,8 +118,9 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
         Db db(db_path);
         db.configure(setup, workload, true);
         db.exec("BEGIN");
-        db.exec("CREATE INDEX g_name ON graves(last_name COLLATE NOCASE, first_name COLLATE NOCASE,"
-                " yr_of_death COLLATE NOCASE)");
+        db.exec(
+            "CREATE INDEX g_name ON graves(last_name COLLATE NOCASE, first_name COLLATE NOCASE,"
+            " yr_of_death COLLATE NOCASE)");
         db.exec("CREATE UNIQUE INDEX g_cemetery ON graves(cemetery_num, add_num)");
         db.exec("CREATE INDEX g_sdx ON graves(soundex, last_name, first_name)");
         sample_memory();
@@ -154,11 +157,14 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
     case 4: {
       Db db(db_path);
       db.configure(setup, workload, false);
-      const std::string order = "last_name COLLATE NOCASE, first_name COLLATE NOCASE, yr_of_death COLLATE NOCASE";
-      sqlite3_stmt* next = db.prepare("SELECT * FROM graves WHERE last_name >= ?1 COLLATE NOCASE ORDER BY " +
-                                      order + " LIMIT 18");
+      const std::string order =
+          "last_name COLLATE NOCASE, first_name COLLATE NOCASE, yr_of_death COLLATE NOCASE";
+      sqlite3_stmt* next =
+          db.prepare("SELECT * FROM graves WHERE last_name >= ?1 COLLATE NOCASE ORDER BY " + order +
+                     " LIMIT 18");
       sqlite3_stmt* prev = db.prepare(
-          "SELECT * FROM graves WHERE last_name < ?1 COLLATE NOCASE ORDER BY last_name COLLATE NOCASE DESC,"
+          "SELECT * FROM graves WHERE last_name < ?1 COLLATE NOCASE ORDER BY last_name COLLATE "
+          "NOCASE DESC,"
           " first_name COLLATE NOCASE DESC, yr_of_death COLLATE NOCASE DESC LIMIT 18");
       const auto all = Clock::now();
       for (uint64_t i = 0; i < 1000; ++i) {
@@ -197,7 +203,8 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
       Db db(db_path);
       db.configure(setup, workload, false);
       sqlite3_stmt* s = db.prepare("SELECT * FROM graves ORDER BY rowid LIMIT 1");
-      if (sqlite3_step(s) != SQLITE_ROW || sqlite3_column_int(s, 1) != 1) r.note = "first row not read";
+      if (sqlite3_step(s) != SQLITE_ROW || sqlite3_column_int(s, 1) != 1)
+        r.note = "first row not read";
       for (int c = 0; c < sqlite3_column_count(s); ++c) (void)sqlite3_column_text(s, c);
       r.seconds = since(t);
       sample_memory();
@@ -207,7 +214,8 @@ Result sqlite_workload(int workload, uint64_t n, const std::string& dir, const s
     case 7:
     case 8:
       return sqlite_transfer(workload, dir, data, setup);
-    default: throw std::invalid_argument("workload");
+    default:
+      throw std::invalid_argument("workload");
   }
   return r;
 }

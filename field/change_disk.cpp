@@ -22,7 +22,6 @@ Screen change_disk_screen() {
       .pause(4, 3, "PRESS CTRL + ENTER WHEN READY");  // kReadyField
 }
 
-
 }  // namespace
 
 // LOC_DAT follows the disk too: the cemetery records must be those of the disk in the drive.

@@ -4,7 +4,8 @@
 
 namespace tmb::field {
 
-NameFault CHECK_MARKED_NAME(const Text<350>& remarks, MarkedNameVars& v, const NameTextSink& name_text) {
+NameFault CHECK_MARKED_NAME(const Text<350>& remarks, MarkedNameVars& v,
+                            const NameTextSink& name_text) {
   const std::string_view text = remarks.view();
   shared::start_marked_names(text, v);
   v.NAME_FAULT = kNameGood;
@@ -37,10 +38,14 @@ NameFault CHECK_MARKED_NAME(const Text<350>& remarks, MarkedNameVars& v, const N
 
 const char* marked_name_message(NameFault fault) {
   switch (fault) {
-    case kNoEnding: return kNoEndingMessage;
-    case kSpaceBefore: return kSpaceBeforeMessage;
-    case kNameTooLong: return kTooLongMessage;
-    case kNameGood: break;
+    case kNoEnding:
+      return kNoEndingMessage;
+    case kSpaceBefore:
+      return kSpaceBeforeMessage;
+    case kNameTooLong:
+      return kTooLongMessage;
+    case kNameGood:
+      break;
   }
   return nullptr;
 }

@@ -13,9 +13,9 @@ namespace tmb::field {
 // Verdicts on one marked name.
 enum NameFault : int32_t {
   kNameGood = 0,
-  kNoEnding = 1,       // an opening asterisk with no closing one after it
-  kSpaceBefore = 2,    // a blank just before the closing asterisk
-  kNameTooLong = 3,    // more than kMarkedNameLimit characters between the asterisks
+  kNoEnding = 1,     // an opening asterisk with no closing one after it
+  kSpaceBefore = 2,  // a blank just before the closing asterisk
+  kNameTooLong = 3,  // more than kMarkedNameLimit characters between the asterisks
 };
 
 // Longest marked name a grave form takes, leading blanks not counted. The transfer's name
@@ -42,7 +42,8 @@ using NameTextSink = std::function<void(const Text<35>&)>;
 // (leading blanks kept, cut to 35; empty with no closing asterisk; leading blanks removed for
 // a name too long) when refused, blank when good. Remarks without an asterisk examine none.
 // Returns the verdict on the last name examined.
-NameFault CHECK_MARKED_NAME(const Text<350>& remarks, MarkedNameVars& v, const NameTextSink& name_text);
+NameFault CHECK_MARKED_NAME(const Text<350>& remarks, MarkedNameVars& v,
+                            const NameTextSink& name_text);
 
 // The message a refusal puts into the message line; nullptr for a good name.
 const char* marked_name_message(NameFault fault);

@@ -37,19 +37,19 @@ enum Field : int {
 // What both grave forms keep of their own, each in its own copy.
 struct GraveFormVars {
   int32_t PASS_STARTED = 0;
-  int32_t SAVED_ACTION = 0;    // ACTION while the cemetery pick list borrows it
-  int32_t NEXT_ADD_NUM = 0;    // the cemetery's counter + 1, from the last look-up
+  int32_t SAVED_ACTION = 0;  // ACTION while the cemetery pick list borrows it
+  int32_t NEXT_ADD_NUM = 0;  // the cemetery's counter + 1, from the last look-up
   MarkedNameVars marks;
-  Text<30> cemetery_name;      // the cemetery name field
+  Text<30> cemetery_name;  // the cemetery name field
 };
 
 struct EntrGravesVars : GraveFormVars {
-  Text<35> NAME_TEXT;          // the last refused marked name, beside the message line
+  Text<35> NAME_TEXT;  // the last refused marked name, beside the message line
 };
 
 struct UpdGravesVars : GraveFormVars {
-  Text<4> OLD_CEMETERY_NUM;    // the grave's cemetery when the form opened
-  Text<35> name_text;          // the name text field, written by the marked-name check
+  Text<4> OLD_CEMETERY_NUM;  // the grave's cemetery when the form opened
+  Text<35> name_text;        // the name text field, written by the marked-name check
 };
 
 // One row of the list by name, in the order of its columns.
@@ -73,7 +73,7 @@ forms::Screen upd_graves_screen(shared::FieldataRecord& FLD, Text<30>& MESSAGE, 
 struct SelByNameVars {
   ByNameRow ROW;
   shared::ListVariables list{ROW};
-  Text<19> TYPED_NAME;         // the typed beginning of a last name, upper-cased
+  Text<19> TYPED_NAME;  // the typed beginning of a last name, upper-cased
   int32_t TYPED_LENGTH = 0;
 };
 

@@ -64,7 +64,8 @@ void Tmblt::MAIN_MENU() {
         break;
       case kExit:
         return;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -10,7 +10,8 @@ using namespace forms;
 namespace {
 
 Screen opening_screen(Text<30>& message) {
-  Screen s = Screen(screen::kRows, screen::kColumns).at(1, 1).colours(screen::kWhite, screen::kBlue);
+  Screen s =
+      Screen(screen::kRows, screen::kColumns).at(1, 1).colours(screen::kWhite, screen::kBlue);
   shared::add_banner(s, {"TOMB", "STONE", "ENTRY"});
   s.display(25, 27, message, Look{.bright = true, .blink = true});
   return s;

@@ -48,9 +48,7 @@ Screen sel_by_name_screen(SelByNameVars& v) {
       .end_repeat();
 }
 
-bool types_ahead(int key) {
-  return (key >= 32 && key <= 254) || key == keys::kBackspace;
-}
+bool types_ahead(int key) { return (key >= 32 && key <= 254) || key == keys::kBackspace; }
 
 }  // namespace
 
@@ -89,9 +87,7 @@ void Tmblt::SEL_BY_NAME() {
     v.TYPED_LENGTH = 0;
     set_cursor(kTypedRow, kTypedColumn);
   };
-  member.bar_key = [&](shared::ScrollingList& list, int key) {
-    return search_by_name(list, key);
-  };
+  member.bar_key = [&](shared::ScrollingList& list, int key) { return search_by_name(list, key); };
 
   shared::ScrollingList(form_program(), std::move(member), v.list).run(sel_by_name_screen(v));
 }

@@ -79,9 +79,9 @@ class Tmblt : public shared::Program {
   records::Key& ID_KEY;    // LDT:ID_KEY
 
   // ---- The procedures' own variables ----
-  Text<30> open_scrn_message_;  // OPEN_SCRN's message field
-  Text<40> set_up_path_;        // SET_UP's data-disk path
-  Text<32> main_menu_choice_;   // MAIN_MENU's menu variable
+  Text<30> open_scrn_message_;             // OPEN_SCRN's message field
+  Text<40> set_up_path_;                   // SET_UP's data-disk path
+  Text<32> main_menu_choice_;              // MAIN_MENU's menu variable
   int32_t upd_cemetery_pass_started_ = 0;  // UPD_CEMETERY's PASS_STARTED
   int32_t enter_loc_pass_started_ = 0;     // ENTER_LOC's PASS_STARTED
   EntrGravesVars entr_graves_;

@@ -30,24 +30,24 @@ Screen upd_cemetery_screen(shared::LocDatRecord& LDT, Text<30>& MESSAGE) {
 }
 
 void Tmblt::UPD_CEMETERY() {
-  shared::run_form(form_program(),
-                   {.kind = shared::FormKind::kUpdate,
-                    .screen = upd_cemetery_screen(LDT, MESSAGE),
-                    .end_field = cemetery::kEnd,
-                    .confirm_field = cemetery::kConfirm,
-                    .PASS_STARTED = upd_cemetery_pass_started_,
-                    .file = &LOC_DAT,
-                    .opening =
-                        [this] {
-                          if (ACTION != shared::action::kAdd) return true;
-                          FREE_SPACE();
-                          return DISK_FULL != 1;
-                        },
-                    .check =
-                        [this](int field) {
-                          if (field == cemetery::kId)
-                            shared::refuse_duplicate_key(ID_KEY, MESSAGE, cemetery::kId);
-                        }});
+  shared::run_form(form_program(), {.kind = shared::FormKind::kUpdate,
+                                    .screen = upd_cemetery_screen(LDT, MESSAGE),
+                                    .end_field = cemetery::kEnd,
+                                    .confirm_field = cemetery::kConfirm,
+                                    .PASS_STARTED = upd_cemetery_pass_started_,
+                                    .file = &LOC_DAT,
+                                    .opening =
+                                        [this] {
+                                          if (ACTION != shared::action::kAdd) return true;
+                                          FREE_SPACE();
+                                          return DISK_FULL != 1;
+                                        },
+                                    .check =
+                                        [this](int field) {
+                                          if (field == cemetery::kId)
+                                            shared::refuse_duplicate_key(ID_KEY, MESSAGE,
+                                                                         cemetery::kId);
+                                        }});
 }
 
 }  // namespace tmb::field

@@ -41,7 +41,9 @@ using records::FileDecl;
 // without memo.
 inline const std::vector<FileDecl>& declarations() {
   static const std::vector<FileDecl> decls = {
-      {"GRAVES", "GRV", 82,
+      {"GRAVES",
+       "GRV",
+       82,
        {{"CEMETERY_NUM", FieldType::kNumber, 0, 4},
         {"ADD_NUM", FieldType::kNumber, 4, 4},
         {"LAST_NAME", FieldType::kText, 8, 19},
@@ -54,7 +56,9 @@ inline const std::vector<FileDecl>& declarations() {
        {{"NAME_KEY", {2, 3, 5}, true, true, true},
         {"CEMETERY_KEY", {0, 1}, false, true, true},
         {"SDX_KEY", {4, 2, 3}, true, false, true}}},
-      {"PEOPLE", "PPL", 14,
+      {"PEOPLE",
+       "PPL",
+       14,
        {{"NAME", FieldType::kText, 0, 6},
         {"NUMBER", FieldType::kNumber, 6, 4},
         {"TAG", FieldType::kText, 10, 3},
@@ -63,7 +67,9 @@ inline const std::vector<FileDecl>& declarations() {
        {{"NAME_KEY", {0}, true, true, true},
         {"NUMBER_KEY", {1}, false, false, true},
         {"TAG_KEY", {2, 3}, false, true, false}}},
-      {"NAMES", "NMS", 46,
+      {"NAMES",
+       "NMS",
+       46,
        {{"NAME", FieldType::kText, 0, 37},
         {"SOUNDEX", FieldType::kText, 37, 5},
         {"REC_NUM", FieldType::kNumber, 42, 4}},
@@ -148,8 +154,10 @@ inline void reseal(const FileDecl& decl, std::vector<std::vector<uint8_t>>& file
     auto& k = files[f];
     if (k.size() < btree::kMinPageSize) continue;
     const uint32_t page = get_u32(k.data() + 32);
-    if (page < btree::kMinPageSize || page > btree::kMaxPageSize || (page & (page - 1)) != 0) continue;
-    for (std::size_t at = 0; at + page <= k.size(); at += page) btree::seal_page(k.data() + at, page);
+    if (page < btree::kMinPageSize || page > btree::kMaxPageSize || (page & (page - 1)) != 0)
+      continue;
+    for (std::size_t at = 0; at + page <= k.size(); at += page)
+      btree::seal_page(k.data() + at, page);
   }
 }
 
@@ -178,14 +186,16 @@ inline std::size_t walk(records::File& file, bool forward, std::size_t bound, st
     } else {
       last_damage.clear();
     }
-    if (++steps > bound) fault(forward ? "NEXT never ends" : "PREVIOUS never ends", file.decl(), key);
+    if (++steps > bound)
+      fault(forward ? "NEXT never ends" : "PREVIOUS never ends", file.decl(), key);
     if (rc == kOk && seen != nullptr) seen->push_back(POINTER(file));
   }
   return steps;
 }
 
 // Reads the whole file every way it can be read. Returns the records met in record order.
-inline std::size_t read_everything(records::File& file, std::span<uint8_t> buffer, std::size_t bound) {
+inline std::size_t read_everything(records::File& file, std::span<uint8_t> buffer,
+                                   std::size_t bound) {
   using namespace records;
   const FileDecl& decl = file.decl();
   const std::size_t live = walk(file, true, bound, 0);
@@ -221,7 +231,8 @@ inline std::size_t read_everything(records::File& file, std::span<uint8_t> buffe
   return live;
 }
 
-inline void write_some(records::File& file, std::span<uint8_t> buffer, std::span<const uint8_t> seed) {
+inline void write_some(records::File& file, std::span<uint8_t> buffer,
+                       std::span<const uint8_t> seed) {
   using namespace records;
   auto fill = [&](std::size_t salt) {
     for (std::size_t i = 0; i < buffer.size(); ++i) {

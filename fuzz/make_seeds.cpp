@@ -11,7 +11,8 @@ namespace {
 using namespace tmb;
 
 void record(const records::FileDecl& decl, std::span<uint8_t> buffer, int i) {
-  static const char* kNames[] = {"SMITH", "jones", "Brown", "MILLER", "  ", "O'NEIL", "Taylor", "smith"};
+  static const char* kNames[] = {"SMITH", "jones",  "Brown",  "MILLER",
+                                 "  ",    "O'NEIL", "Taylor", "smith"};
   std::fill(buffer.begin(), buffer.end(), ' ');
   for (const auto& f : decl.fields) {
     uint8_t* p = buffer.data() + f.offset;
@@ -31,7 +32,8 @@ void record(const records::FileDecl& decl, std::span<uint8_t> buffer, int i) {
   }
 }
 
-std::vector<uint8_t> snapshot(storage::MemoryStorage& disk, const records::FileDecl& decl, uint8_t control) {
+std::vector<uint8_t> snapshot(storage::MemoryStorage& disk, const records::FileDecl& decl,
+                              uint8_t control) {
   std::vector<std::vector<uint8_t>> files;
   for (const auto& n : fuzz::file_names(decl)) {
     auto* c = disk.contents(n);
@@ -42,7 +44,8 @@ std::vector<uint8_t> snapshot(storage::MemoryStorage& disk, const records::FileD
 
 void save(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ int write_by_action(records::File& file, int request) {
       return records::PUT(file);
     case action::kDelete:
       return records::DELETE(file);
-    default: return records::kOk;
+    default:
+      return records::kOk;
   }
 }
 
@@ -85,7 +86,8 @@ class Form {
   // Not while a completion pass moves forward, so that what stands at its end is the message
   // of the field that stopped it, or the write's.
   void show_message() {
-    const bool pass_moving_forward = completed_field() > m_.exit_field && key_code() == keys::kNone &&
+    const bool pass_moving_forward = completed_field() > m_.exit_field &&
+                                     key_code() == keys::kNone &&
                                      current_field() > completed_field();
     if (pass_moving_forward) return;
     display_variable(p_.MESSAGE);

@@ -150,7 +150,8 @@ bool ScrollingList::bar_actions(int key) {
       SHOW_FIRST_PAGE();
       v_.SELECTED_ROW = 1;
       return true;
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -322,7 +323,8 @@ void ScrollingList::DRAW_PAGE() {
     v_.SELECTED_ROW = static_cast<uint8_t>(i);
     get_list_entry(v_.PAGE_TABLE, static_cast<long>(i));
     ROW_TO_SCREEN();
-    if (v_.TARGET_POINTER != 0 && v_.ROW_POINTER == v_.TARGET_POINTER) noted = static_cast<uint8_t>(i);
+    if (v_.TARGET_POINTER != 0 && v_.ROW_POINTER == v_.TARGET_POINTER)
+      noted = static_cast<uint8_t>(i);
   }
   v_.SELECTED_ROW = noted;
   v_.TARGET_POINTER = 0;

@@ -38,9 +38,9 @@ struct ListVariables {
   ListVariables& operator=(const ListVariables&) = delete;
 
   lists::List PAGE_TABLE;
-  Num32& ROW_POINTER;          // record number of the row in the row struct
-  uint8_t SELECTED_ROW = 0;    // page row under the bar, from 1: the repeat group's index
-  uint8_t AREA_ROW = 0;        // the bar's place in the first list row, as blank_area takes it
+  Num32& ROW_POINTER;        // record number of the row in the row struct
+  uint8_t SELECTED_ROW = 0;  // page row under the bar, from 1: the repeat group's index
+  uint8_t AREA_ROW = 0;      // the bar's place in the first list row, as blank_area takes it
   uint8_t AREA_COLUMN = 0;
   int32_t TARGET_POINTER = 0;  // record the next page is built at and the bar rests on; 0 none
   uint8_t ROW_FOUND = 0;       // whether the last READ_NEXT_ROW / READ_PREV_ROW read a record

@@ -17,8 +17,19 @@ using records::FieldType;
 // Field numbers as declared, from 0, for key components and field look-ups.
 namespace fld {
 enum Field : std::size_t {
-  CEMETERY_NUM, ADD_NUM, LAST_NAME, FIRST_NAME, SOUNDEX, DAY_OF_BIRTH, MON_OF_BIRTH,
-  YR_OF_BIRTH, DAY_OF_DEATH, MON_OF_DEATH, YR_OF_DEATH, WAR_VETERAN, TRANSFERED,
+  CEMETERY_NUM,
+  ADD_NUM,
+  LAST_NAME,
+  FIRST_NAME,
+  SOUNDEX,
+  DAY_OF_BIRTH,
+  MON_OF_BIRTH,
+  YR_OF_BIRTH,
+  DAY_OF_DEATH,
+  MON_OF_DEATH,
+  YR_OF_DEATH,
+  WAR_VETERAN,
+  TRANSFERED,
 };
 }  // namespace fld
 
@@ -27,12 +38,12 @@ enum Field : std::size_t { CEMT_NAME, CEMT_ID_NUM, LAST_ADD };
 }  // namespace ldt
 
 inline constexpr FieldDecl kFieldataFields[] = {
-    {"CEMETERY_NUM", FieldType::kText, 0, 4},    {"ADD_NUM", FieldType::kNumber, 4, 4},
-    {"LAST_NAME", FieldType::kText, 8, 19},      {"FIRST_NAME", FieldType::kText, 27, 20},
-    {"SOUNDEX", FieldType::kText, 47, 5},        {"DAY_OF_BIRTH", FieldType::kText, 52, 2},
-    {"MON_OF_BIRTH", FieldType::kText, 54, 3},   {"YR_OF_BIRTH", FieldType::kText, 57, 4},
-    {"DAY_OF_DEATH", FieldType::kText, 61, 2},   {"MON_OF_DEATH", FieldType::kText, 63, 3},
-    {"YR_OF_DEATH", FieldType::kText, 66, 4},    {"WAR_VETERAN", FieldType::kText, 70, 8},
+    {"CEMETERY_NUM", FieldType::kText, 0, 4},  {"ADD_NUM", FieldType::kNumber, 4, 4},
+    {"LAST_NAME", FieldType::kText, 8, 19},    {"FIRST_NAME", FieldType::kText, 27, 20},
+    {"SOUNDEX", FieldType::kText, 47, 5},      {"DAY_OF_BIRTH", FieldType::kText, 52, 2},
+    {"MON_OF_BIRTH", FieldType::kText, 54, 3}, {"YR_OF_BIRTH", FieldType::kText, 57, 4},
+    {"DAY_OF_DEATH", FieldType::kText, 61, 2}, {"MON_OF_DEATH", FieldType::kText, 63, 3},
+    {"YR_OF_DEATH", FieldType::kText, 66, 4},  {"WAR_VETERAN", FieldType::kText, 70, 8},
     {"TRANSFERED", FieldType::kByte, 78, 1},
 };
 inline constexpr std::size_t kFieldataRecordLength = 79;

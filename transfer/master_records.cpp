@@ -34,11 +34,17 @@ const records::FileDecl& cemtdata_decl() {
       .memo = records::MemoDecl{"REMARKS", 5, 70},
       .keys =
           {
-              {"L_NAME_KEY", {cmt::LAST_NAME, cmt::FIRST_NAME, cmt::YR_OF_DEATH}, kDuplicates,
-               kIgnoreCase, kKeyBlanks},
+              {"L_NAME_KEY",
+               {cmt::LAST_NAME, cmt::FIRST_NAME, cmt::YR_OF_DEATH},
+               kDuplicates,
+               kIgnoreCase,
+               kKeyBlanks},
               {"CEMETERY_KEY", {cmt::CEMETERY_NUM, cmt::ADD_NUM}, kUnique, kIgnoreCase, kKeyBlanks},
-              {"SDX_KEY", {cmt::SOUNDEX, cmt::LAST_NAME, cmt::FIRST_NAME}, kDuplicates,
-               kCaseSignificant, kKeyBlanks},
+              {"SDX_KEY",
+               {cmt::SOUNDEX, cmt::LAST_NAME, cmt::FIRST_NAME},
+               kDuplicates,
+               kCaseSignificant,
+               kKeyBlanks},
           },
   };
   return decl;

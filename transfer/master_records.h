@@ -23,8 +23,19 @@ enum Field : std::size_t { D_NAME, L_NAME, R_NAME, DESC };
 
 namespace cmt {
 enum Field : std::size_t {
-  CEMETERY_NUM, ADD_NUM, LAST_NAME, FIRST_NAME, SOUNDEX, DAY_OF_BIRTH, MON_OF_BIRTH,
-  YR_OF_BIRTH, DAY_OF_DEATH, MON_OF_DEATH, YR_OF_DEATH, WAR_VETERAN, PRINT_PAGE,
+  CEMETERY_NUM,
+  ADD_NUM,
+  LAST_NAME,
+  FIRST_NAME,
+  SOUNDEX,
+  DAY_OF_BIRTH,
+  MON_OF_BIRTH,
+  YR_OF_BIRTH,
+  DAY_OF_DEATH,
+  MON_OF_DEATH,
+  YR_OF_DEATH,
+  WAR_VETERAN,
+  PRINT_PAGE,
 };
 }  // namespace cmt
 
@@ -45,12 +56,12 @@ inline constexpr FieldDecl kTmbproFields[] = {
 inline constexpr std::size_t kTmbproRecordLength = 61;
 
 inline constexpr FieldDecl kCemtdataFields[] = {
-    {"CEMETERY_NUM", FieldType::kNumber, 0, 4},  {"ADD_NUM", FieldType::kNumber, 4, 4},
-    {"LAST_NAME", FieldType::kText, 8, 19},      {"FIRST_NAME", FieldType::kText, 27, 20},
-    {"SOUNDEX", FieldType::kText, 47, 5},        {"DAY_OF_BIRTH", FieldType::kText, 52, 2},
-    {"MON_OF_BIRTH", FieldType::kText, 54, 3},   {"YR_OF_BIRTH", FieldType::kText, 57, 4},
-    {"DAY_OF_DEATH", FieldType::kText, 61, 2},   {"MON_OF_DEATH", FieldType::kText, 63, 3},
-    {"YR_OF_DEATH", FieldType::kText, 66, 4},    {"WAR_VETERAN", FieldType::kText, 70, 8},
+    {"CEMETERY_NUM", FieldType::kNumber, 0, 4}, {"ADD_NUM", FieldType::kNumber, 4, 4},
+    {"LAST_NAME", FieldType::kText, 8, 19},     {"FIRST_NAME", FieldType::kText, 27, 20},
+    {"SOUNDEX", FieldType::kText, 47, 5},       {"DAY_OF_BIRTH", FieldType::kText, 52, 2},
+    {"MON_OF_BIRTH", FieldType::kText, 54, 3},  {"YR_OF_BIRTH", FieldType::kText, 57, 4},
+    {"DAY_OF_DEATH", FieldType::kText, 61, 2},  {"MON_OF_DEATH", FieldType::kText, 63, 3},
+    {"YR_OF_DEATH", FieldType::kText, 66, 4},   {"WAR_VETERAN", FieldType::kText, 70, 8},
     {"PRINT_PAGE", FieldType::kNumber, 78, 4},
 };
 inline constexpr std::size_t kCemtdataRecordLength = 82;

@@ -150,10 +150,10 @@ class Tmbxfer : public shared::Program {
     int32_t CUR_CEMETERY = 0;
     shared::MarkedNameScan scan;  // MARK_POS, OPEN_POS, CLOSE_POS, MARKED_NAME, NAME_LEN
     int32_t LAST_BLANK = 0;
-    int32_t COUNT = 0;            // the progress window's counter
-    Text<29> STATUS;              // and its status line
-    bool ended = false;           // NEW_CEMETERY ended the run
-    std::string failed_write;     // the run's first failed write: "FILE: ERROR TEXT"
+    int32_t COUNT = 0;         // the progress window's counter
+    Text<29> STATUS;           // and its status line
+    bool ended = false;        // NEW_CEMETERY ended the run
+    std::string failed_write;  // the run's first failed write: "FILE: ERROR TEXT"
   } transfer_;
 
   // ---- end of TRANSFER and its routines ----

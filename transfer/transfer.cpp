@@ -37,7 +37,8 @@ Screen progress_screen(Tmbxfer::TransferVars& v) {
 bool stored(Tmbxfer::TransferVars& v, const records::File& file, int code) {
   if (code == records::kOk) return true;
   if (v.failed_write.empty()) {
-    v.failed_write = std::string(file.decl().name) + ": " + std::string(records::error_text_of(code));
+    v.failed_write =
+        std::string(file.decl().name) + ": " + std::string(records::error_text_of(code));
   }
   return false;
 }
@@ -123,8 +124,8 @@ void Tmbxfer::TRANSFER() {
   if (complete && DELETE_SOURCE == 1 && v.failed_write.empty()) {
     // Every master file is on the disk before the data disk's files go, so that a power
     // cut during the removal cannot take a grave with it.
-    const bool synced = stored(v, CEMTDATA, CEMTDATA.sync()) && stored(v, CEM_LOC, CEM_LOC.sync()) &&
-                        stored(v, REMDEX, REMDEX.sync());
+    const bool synced = stored(v, CEMTDATA, CEMTDATA.sync()) &&
+                        stored(v, CEM_LOC, CEM_LOC.sync()) && stored(v, REMDEX, REMDEX.sync());
     (void)(synced && stored(v, LOC_DAT, records::CLOSE(LOC_DAT)) &&
            stored(v, LOC_DAT, records::remove_file(LOC_DAT)) &&
            stored(v, FIELDATA, records::CLOSE(FIELDATA)) &&
@@ -168,12 +169,14 @@ void Tmbxfer::INDEX_NAME() {
   if (v.scan.CLOSE_POS == 0) return;
   shared::set_marked_name(v.scan, between.substr(0, 32));
   if (v.scan.NAME_LEN == 0) return;
-  const std::string_view name = v.scan.MARKED_NAME.view().substr(0, static_cast<std::size_t>(v.scan.NAME_LEN));
+  const std::string_view name =
+      v.scan.MARKED_NAME.view().substr(0, static_cast<std::size_t>(v.scan.NAME_LEN));
   const std::size_t blank = name.rfind(' ');
   v.LAST_BLANK = blank == std::string_view::npos ? 0 : static_cast<int32_t>(blank) + 1;
   const std::string_view last_word = name.substr(static_cast<std::size_t>(v.LAST_BLANK));
-  const std::string_view given =
-      v.LAST_BLANK == 0 ? std::string_view() : name.substr(0, static_cast<std::size_t>(v.LAST_BLANK) - 1);
+  const std::string_view given = v.LAST_BLANK == 0
+                                     ? std::string_view()
+                                     : name.substr(0, static_cast<std::size_t>(v.LAST_BLANK) - 1);
   RMX.NAME = std::string(last_word) + ", " + std::string(given);
   RMX.SOUNDEX = shared::SOUNDEX(Text<30>(last_word));
 }

@@ -8,20 +8,29 @@ namespace tmb::forms {
 
 std::string Binding::text() const {
   switch (kind_) {
-    case Kind::kNone: return {};
-    case Kind::kText: return std::string(static_cast<const char*>(ptr_), size_);
-    default: return std::to_string(number());
+    case Kind::kNone:
+      return {};
+    case Kind::kText:
+      return std::string(static_cast<const char*>(ptr_), size_);
+    default:
+      return std::to_string(number());
   }
 }
 
 int32_t Binding::number() const {
   switch (kind_) {
-    case Kind::kNone: return 0;
-    case Kind::kText: return text_to_number({static_cast<const char*>(ptr_), size_});
-    case Kind::kNum32: return *static_cast<const Num32*>(ptr_);
-    case Kind::kInt32: return *static_cast<const int32_t*>(ptr_);
-    case Kind::kInt16: return *static_cast<const int16_t*>(ptr_);
-    case Kind::kByte: return *static_cast<const uint8_t*>(ptr_);
+    case Kind::kNone:
+      return 0;
+    case Kind::kText:
+      return text_to_number({static_cast<const char*>(ptr_), size_});
+    case Kind::kNum32:
+      return *static_cast<const Num32*>(ptr_);
+    case Kind::kInt32:
+      return *static_cast<const int32_t*>(ptr_);
+    case Kind::kInt16:
+      return *static_cast<const int16_t*>(ptr_);
+    case Kind::kByte:
+      return *static_cast<const uint8_t*>(ptr_);
   }
   return 0;
 }
@@ -42,10 +51,17 @@ void Binding::set_number(int32_t v) const {
     return static_cast<decltype(lo)>(std::clamp<int32_t>(v, lo, hi));
   };
   switch (kind_) {
-    case Kind::kNone: break;
-    case Kind::kText: set_text(std::to_string(v)); break;
-    case Kind::kNum32: *static_cast<Num32*>(ptr_) = v; break;
-    case Kind::kInt32: *static_cast<int32_t*>(ptr_) = v; break;
+    case Kind::kNone:
+      break;
+    case Kind::kText:
+      set_text(std::to_string(v));
+      break;
+    case Kind::kNum32:
+      *static_cast<Num32*>(ptr_) = v;
+      break;
+    case Kind::kInt32:
+      *static_cast<int32_t*>(ptr_) = v;
+      break;
     case Kind::kInt16:
       *static_cast<int16_t*>(ptr_) =
           clamp_to(std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
@@ -73,8 +89,8 @@ Screen& Screen::help(std::string_view id) {
   return *this;
 }
 
-Screen& Screen::decorate(Decoration::Kind kind, int row, int column, int rows, int columns, Look look,
-                         std::string_view text) {
+Screen& Screen::decorate(Decoration::Kind kind, int row, int column, int rows, int columns,
+                         Look look, std::string_view text) {
   Decoration d;
   d.kind = kind;
   d.row = row;

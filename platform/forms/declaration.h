@@ -35,8 +35,8 @@ enum Option : unsigned {
   AUTO_LEAVE = 1u << 2,      // typing past the last character completes the field
   OVERWRITE_MODE = 1u << 3,  // typing replaces (the default is inserting)
   INSERT_MODE = 1u << 4,
-  NUM_LOCK = 1u << 5,        // accepted; a terminal has no Num Lock to set
-  REQUIRED = 1u << 6,        // a blank entry is refused
+  NUM_LOCK = 1u << 5,  // accepted; a terminal has no Num Lock to set
+  REQUIRED = 1u << 6,  // a blank entry is refused
 };
 using Options = unsigned;
 
@@ -48,10 +48,10 @@ class Binding {
   Binding() = default;
   template <std::size_t N>
   Binding(Text<N>& t) : kind_(Kind::kText), ptr_(t.data()), size_(N) {}  // NOLINT
-  Binding(Num32& n) : kind_(Kind::kNum32), ptr_(&n), size_(4) {}        // NOLINT
-  Binding(int32_t& n) : kind_(Kind::kInt32), ptr_(&n), size_(4) {}      // NOLINT
-  Binding(int16_t& n) : kind_(Kind::kInt16), ptr_(&n), size_(2) {}      // NOLINT
-  Binding(uint8_t& n) : kind_(Kind::kByte), ptr_(&n), size_(1) {}       // NOLINT
+  Binding(Num32& n) : kind_(Kind::kNum32), ptr_(&n), size_(4) {}         // NOLINT
+  Binding(int32_t& n) : kind_(Kind::kInt32), ptr_(&n), size_(4) {}       // NOLINT
+  Binding(int16_t& n) : kind_(Kind::kInt16), ptr_(&n), size_(2) {}       // NOLINT
+  Binding(uint8_t& n) : kind_(Kind::kByte), ptr_(&n), size_(1) {}        // NOLINT
 
   Kind kind() const { return kind_; }
   bool bound() const { return kind_ != Kind::kNone; }
@@ -95,8 +95,8 @@ struct InputField {
   FieldKind kind = FieldKind::kEntry;
   int row = 1;
   int column = 1;
-  int width = 0;   // characters (places of a numeric picture); memo: columns
-  int lines = 1;   // memo
+  int width = 0;  // characters (places of a numeric picture); memo: columns
+  int lines = 1;  // memo
   bool numeric = false;
   Options options = 0;
   Binding var;
@@ -184,8 +184,8 @@ class Screen {
  private:
   enum class Last : uint8_t { kNone, kInput, kDisplay, kDecoration };
   Screen& add_input(InputField f);
-  Screen& decorate(Decoration::Kind kind, int row, int column, int rows, int columns, Look look = {},
-                   std::string_view text = {});
+  Screen& decorate(Decoration::Kind kind, int row, int column, int rows, int columns,
+                   Look look = {}, std::string_view text = {});
   Decoration last_box() const;  // the whole window when no box was declared
 
   int rows_;

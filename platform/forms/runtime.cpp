@@ -39,7 +39,8 @@ OpenScreen Runtime::open(Screen s) {
 }
 
 void Runtime::close(Window* w) {
-  auto it = std::find_if(windows_.begin(), windows_.end(), [w](const auto& p) { return p.get() == w; });
+  auto it =
+      std::find_if(windows_.begin(), windows_.end(), [w](const auto& p) { return p.get() == w; });
   if (it == windows_.end()) return;
   // Windows opened later than `w` go with it: what they covered is part of what it covered.
   while (windows_.size() > static_cast<std::size_t>(it - windows_.begin())) {
@@ -88,14 +89,17 @@ bool Runtime::alerted(int key) const {
 void Runtime::set_cursor(std::optional<std::pair<int, int>> place) {
   if (place) {
     const screen::Rect base = windows_.empty() ? screen::kWholeDisplay : windows_.back()->rect();
-    asked_cursor_ = screen::Cursor{base.row + place->first - 2, base.column + place->second - 2, true};
+    asked_cursor_ =
+        screen::Cursor{base.row + place->first - 2, base.column + place->second - 2, true};
   } else {
     asked_cursor_ = screen::Cursor{};
   }
   cursor_ = asked_cursor_;
 }
 
-void Runtime::show_input_cursor(int row, int column) { cursor_ = screen::Cursor{row - 1, column - 1, true}; }
+void Runtime::show_input_cursor(int row, int column) {
+  cursor_ = screen::Cursor{row - 1, column - 1, true};
+}
 
 void Runtime::restore_cursor() { cursor_ = asked_cursor_; }
 
@@ -113,9 +117,11 @@ void Runtime::show_help(const std::string& topic) {
   std::vector<std::string> lines = t.lines;
   std::string title = " HELP ";
   if (t.result == help::Lookup::kNoFile) {
-    lines = {"No help file " + (help_file_.empty() ? std::string("is named") : help_file_ + " was found") + "."};
+    lines = {"No help file " +
+             (help_file_.empty() ? std::string("is named") : help_file_ + " was found") + "."};
   } else if (t.result == help::Lookup::kNoTopic) {
-    lines = {"No help is available for this screen" + (topic.empty() ? std::string(".") : " (" + topic + ").")};
+    lines = {"No help is available for this screen" +
+             (topic.empty() ? std::string(".") : " (" + topic + ").")};
   }
   std::size_t width = 28;
   for (const std::string& l : lines) width = std::max(width, l.size());
@@ -136,9 +142,10 @@ void Runtime::show_help(const std::string& topic) {
   for (;;) {
     display_.fill(win->to_display(2, 2, rows - 2, cols - 2), win->attr());
     for (int i = 0; i < page && first + static_cast<std::size_t>(i) < lines.size(); ++i)
-      display_.put_text(win->rect().row + 2 + i, win->rect().column + 2,
-                        std::string_view(lines[first + static_cast<std::size_t>(i)]).substr(0, width), win->attr(),
-                        win->rect());
+      display_.put_text(
+          win->rect().row + 2 + i, win->rect().column + 2,
+          std::string_view(lines[first + static_cast<std::size_t>(i)]).substr(0, width),
+          win->attr(), win->rect());
     const int k = read_key();
     if (k == keys::kPgDn && first + static_cast<std::size_t>(page) < lines.size()) {
       first += static_cast<std::size_t>(page);
@@ -193,7 +200,8 @@ namespace {
 
 Window* top_window() { return current().top(); }
 
-screen::Rect area_of(int row, int column, int rows, int columns, screen::Rect* clip, uint8_t* attr) {
+screen::Rect area_of(int row, int column, int rows, int columns, screen::Rect* clip,
+                     uint8_t* attr) {
   Runtime& rt = current();
   Window* w = rt.top();
   if (w == nullptr) {
@@ -343,7 +351,8 @@ std::string number_picture(int32_t value, int places) {
   if (places <= 0) return {};
   if (value == 0) return std::string(static_cast<std::size_t>(places), ' ');
   std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) > places) return std::string(static_cast<std::size_t>(places), '*');
+  if (static_cast<int>(digits.size()) > places)
+    return std::string(static_cast<std::size_t>(places), '*');
   return std::string(static_cast<std::size_t>(places) - digits.size(), ' ') + digits;
 }
 

@@ -107,7 +107,6 @@ class Runtime {
   void present_if_due();
 
  private:
-
   terminal::Terminal& terminal_;
   screen::Display display_;
   std::vector<std::unique_ptr<Window>> windows_;
@@ -117,8 +116,8 @@ class Runtime {
   std::string help_file_;
   std::function<void()> before_key_wait_;
   std::optional<screen::Rect> last_used_;
-  screen::Cursor cursor_{};          // what is shown
-  screen::Cursor asked_cursor_{};    // what the procedure asked for
+  screen::Cursor cursor_{};        // what is shown
+  screen::Cursor asked_cursor_{};  // what the procedure asked for
   std::chrono::steady_clock::time_point last_present_{};
 };
 

@@ -52,19 +52,23 @@ const InputField* Window::field(int n) const {
 }
 
 uint8_t Window::attr(const Look& look) const {
-  screen::Colours c{look.fore >= 0 ? look.fore : decl_.fore(), look.back >= 0 ? look.back : decl_.back()};
+  screen::Colours c{look.fore >= 0 ? look.fore : decl_.fore(),
+                    look.back >= 0 ? look.back : decl_.back()};
   return rt_.display().resolve(c, look.bright, look.blink);
 }
 
 Rect Window::field_rect(int n) const {
   const InputField& d = f(n);
   switch (d.kind) {
-    case FieldKind::kMemo: return to_display(d.row, d.column, d.lines, d.width);
+    case FieldKind::kMemo:
+      return to_display(d.row, d.column, d.lines, d.width);
     case FieldKind::kMenu: {
-      const MenuItem& item = d.items.at(static_cast<std::size_t>(menu_item_[static_cast<std::size_t>(n)]));
+      const MenuItem& item =
+          d.items.at(static_cast<std::size_t>(menu_item_[static_cast<std::size_t>(n)]));
       return to_display(item.row, item.column, 1, static_cast<int>(item.text.size()));
     }
-    default: return to_display(d.row, d.column, 1, std::max(d.width, 1));
+    default:
+      return to_display(d.row, d.column, 1, std::max(d.width, 1));
   }
 }
 
@@ -76,14 +80,20 @@ void Window::draw() {
   for (const Decoration& d : decl_.decorations()) {
     const uint8_t a = attr(d.look);
     switch (d.kind) {
-      case Decoration::Kind::kBox: disp.draw_box(to_display(d.row, d.column, d.rows, d.columns), a); break;
+      case Decoration::Kind::kBox:
+        disp.draw_box(to_display(d.row, d.column, d.rows, d.columns), a);
+        break;
       case Decoration::Kind::kRowRule:
-        disp.draw_row_rule(rect_.row + d.row - 1, rect_.column + d.column - 1, rect_.column + d.columns - 1, a);
+        disp.draw_row_rule(rect_.row + d.row - 1, rect_.column + d.column - 1,
+                           rect_.column + d.columns - 1, a);
         break;
       case Decoration::Kind::kColumnRule:
-        disp.draw_column_rule(rect_.column + d.column - 1, rect_.row + d.row - 1, rect_.row + d.rows - 1, a);
+        disp.draw_column_rule(rect_.column + d.column - 1, rect_.row + d.row - 1,
+                              rect_.row + d.rows - 1, a);
         break;
-      case Decoration::Kind::kFill: disp.fill(clip_rect(to_display(d.row, d.column, d.rows, d.columns), rect_), a); break;
+      case Decoration::Kind::kFill:
+        disp.fill(clip_rect(to_display(d.row, d.column, d.rows, d.columns), rect_), a);
+        break;
       case Decoration::Kind::kText:
         disp.put_text(rect_.row + d.row - 1, rect_.column + d.column - 1, d.text, a, rect_);
         break;
@@ -104,7 +114,9 @@ void Window::load(int n) {
     case FieldKind::kEntry:
       shown_[i] = d.numeric ? number_picture(d.var.number(), d.width) : fit(d.var.text(), d.width);
       break;
-    case FieldKind::kMemo: shown_[i] = fit(d.var.text(), d.lines * d.width); break;
+    case FieldKind::kMemo:
+      shown_[i] = fit(d.var.text(), d.lines * d.width);
+      break;
     case FieldKind::kMenu: {
       menu_item_[i] = 0;
       const std::string v = d.var.text();
@@ -115,7 +127,8 @@ void Window::load(int n) {
         }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -134,8 +147,10 @@ void Window::store(int n, bool justify) {
       if (d.numeric) {
         const int32_t v = text_to_number(s);
         shown_[i] = number_picture(v, d.width);
-        if (d.var.is_text()) d.var.set_text(shown_[i]);
-        else d.var.set_number(v);
+        if (d.var.is_text())
+          d.var.set_text(shown_[i]);
+        else
+          d.var.set_number(v);
       } else {
         if (justify && (d.options & LEFT_JUSTIFY)) shown_[i] = left_justified(s, d.width);
         d.var.set_text(shown_[i]);
@@ -147,9 +162,10 @@ void Window::store(int n, bool justify) {
       if (justify && (d.options & LEFT_JUSTIFY)) {
         std::string out;
         for (int line = 0; line < d.lines; ++line)
-          out += left_justified(std::string_view(shown_[i]).substr(static_cast<std::size_t>(line * d.width),
-                                                                    static_cast<std::size_t>(d.width)),
-                                d.width);
+          out += left_justified(
+              std::string_view(shown_[i]).substr(static_cast<std::size_t>(line * d.width),
+                                                 static_cast<std::size_t>(d.width)),
+              d.width);
         shown_[i] = out;
       }
       d.var.set_text(shown_[i]);
@@ -159,7 +175,8 @@ void Window::store(int n, bool justify) {
     case FieldKind::kMenu:
       if (!d.items.empty()) d.var.set_text(d.items[static_cast<std::size_t>(menu_item_[i])].text);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -169,7 +186,8 @@ void Window::draw_field(int n) {
   screen::Display& disp = rt_.display();
   switch (d.kind) {
     case FieldKind::kEntry:
-      disp.put_text(rect_.row + d.row - 1, rect_.column + d.column - 1, shown_[i], attr(d.look), rect_);
+      disp.put_text(rect_.row + d.row - 1, rect_.column + d.column - 1, shown_[i], attr(d.look),
+                    rect_);
       break;
     case FieldKind::kMemo:
       for (int line = 0; line < d.lines; ++line)
@@ -178,11 +196,15 @@ void Window::draw_field(int n) {
                                                          static_cast<std::size_t>(d.width)),
                       attr(d.look), rect_);
       break;
-    case FieldKind::kMenu: draw_menu(n); break;
-    case FieldKind::kPause:
-      disp.put_text(rect_.row + d.row - 1, rect_.column + d.column - 1, d.prompt, attr(d.look), rect_);
+    case FieldKind::kMenu:
+      draw_menu(n);
       break;
-    default: break;
+    case FieldKind::kPause:
+      disp.put_text(rect_.row + d.row - 1, rect_.column + d.column - 1, d.prompt, attr(d.look),
+                    rect_);
+      break;
+    default:
+      break;
   }
 }
 
@@ -205,7 +227,8 @@ void Window::draw_display(const DisplayField& d) {
     if (index < 1 || index > g.rows) return;
     row += index - 1;
   }
-  const std::string s = d.numeric ? number_picture(d.var.number(), d.width) : fit(d.var.text(), d.width);
+  const std::string s =
+      d.numeric ? number_picture(d.var.number(), d.width) : fit(d.var.text(), d.width);
   rt_.display().put_text(rect_.row + row - 1, rect_.column + d.column - 1, s, attr(d.look), rect_);
 }
 
@@ -340,12 +363,23 @@ void Window::accept() {
     rt_.note_place(field_rect(n));
     Result r{};
     switch (d.kind) {
-      case FieldKind::kEntry: r = run_entry(n); break;
-      case FieldKind::kMemo: r = run_memo(n); break;
-      case FieldKind::kMenu: r = run_menu(n); break;
-      case FieldKind::kPause: r = run_pause(n); break;
-      case FieldKind::kBar: r = run_bar(n); break;
-      case FieldKind::kPlaceholder: break;
+      case FieldKind::kEntry:
+        r = run_entry(n);
+        break;
+      case FieldKind::kMemo:
+        r = run_memo(n);
+        break;
+      case FieldKind::kMenu:
+        r = run_menu(n);
+        break;
+      case FieldKind::kPause:
+        r = run_pause(n);
+        break;
+      case FieldKind::kBar:
+        r = run_bar(n);
+        break;
+      case FieldKind::kPlaceholder:
+        break;
     }
     rt_.restore_cursor();
     rt_.set_last_key(r.key);
@@ -380,7 +414,8 @@ Window::Result Window::run_entry(int n) {
     return Result{Outcome::kComplete, key};
   };
   for (;;) {
-    rt_.show_input_cursor(rect_.row + d.row - 1, rect_.column + d.column - 1 + std::min(pos, w - 1));
+    rt_.show_input_cursor(rect_.row + d.row - 1,
+                          rect_.column + d.column - 1 + std::min(pos, w - 1));
     const int k = read_field_key();
     if (rt_.alerted(k)) return complete(k);
     switch (k) {
@@ -393,7 +428,8 @@ Window::Result Window::run_entry(int n) {
         }
         return complete(k);
       case keys::kUp:
-      case keys::kShiftTab: return Result{Outcome::kBack, k};
+      case keys::kShiftTab:
+        return Result{Outcome::kBack, k};
       case keys::kEsc:
         if (buf != original) {
           buf = original;
@@ -402,7 +438,8 @@ Window::Result Window::run_entry(int n) {
           continue;
         }
         return Result{Outcome::kBack, k};
-      default: break;
+      default:
+        break;
     }
     // A number too wide for its picture cannot be edited digit by digit: typing or deleting
     // replaces it whole.
@@ -438,11 +475,13 @@ Window::Result Window::run_memo(int n) {
     return Result{Outcome::kComplete, key};
   };
   for (;;) {
-    rt_.show_input_cursor(rect_.row + d.row - 1 + r, rect_.column + d.column - 1 + std::min(c, cols - 1));
+    rt_.show_input_cursor(rect_.row + d.row - 1 + r,
+                          rect_.column + d.column - 1 + std::min(c, cols - 1));
     const int k = read_field_key();
     if (rt_.alerted(k)) return complete(k);
     switch (k) {
-      case keys::kTab: return complete(k);
+      case keys::kTab:
+        return complete(k);
       case keys::kEnter:
         if (r + 1 >= lines) return complete(k);
         ++r;
@@ -457,7 +496,8 @@ Window::Result Window::run_memo(int n) {
         --r;
         continue;
       case keys::kShiftTab:
-      case keys::kEsc: return Result{Outcome::kBack, k};
+      case keys::kEsc:
+        return Result{Outcome::kBack, k};
       default:
         break;
     }
@@ -501,16 +541,26 @@ Window::Result Window::run_menu(int n) {
         chosen_ = item + 1;
         return Result{Outcome::kComplete, k};
       case keys::kDown:
-      case keys::kRight: item = std::min(item + 1, count - 1); break;
-      case keys::kTab: item = (item + 1) % count; break;
+      case keys::kRight:
+        item = std::min(item + 1, count - 1);
+        break;
+      case keys::kTab:
+        item = (item + 1) % count;
+        break;
       case keys::kUp:
         if (item == 0) return Result{Outcome::kBack, k};
         --item;
         break;
-      case keys::kLeft: item = std::max(item - 1, 0); break;
-      case keys::kShiftTab: item = (item + count - 1) % count; break;
-      case keys::kEsc: return Result{Outcome::kBack, k};
-      default: break;
+      case keys::kLeft:
+        item = std::max(item - 1, 0);
+        break;
+      case keys::kShiftTab:
+        item = (item + count - 1) % count;
+        break;
+      case keys::kEsc:
+        return Result{Outcome::kBack, k};
+      default:
+        break;
     }
   }
 }
@@ -597,10 +647,17 @@ Window::Result Window::run_bar(int n) {
         row = to;
         continue;
       }
-      case keys::kHome: k = keys::kCtrlPgUp; break;
-      case keys::kEnd: k = keys::kCtrlPgDn; break;
-      case keys::kEsc: highlight_bar(n, row, false); return Result{Outcome::kBack, k};
-      default: break;
+      case keys::kHome:
+        k = keys::kCtrlPgUp;
+        break;
+      case keys::kEnd:
+        k = keys::kCtrlPgDn;
+        break;
+      case keys::kEsc:
+        highlight_bar(n, row, false);
+        return Result{Outcome::kBack, k};
+      default:
+        break;
     }
     switch (k) {
       case keys::kEnter:
@@ -610,7 +667,8 @@ Window::Result Window::run_bar(int n) {
       case keys::kIns:
       case keys::kDel:
       case keys::kCtrlPgUp:
-      case keys::kCtrlPgDn: return complete(row, k);
+      case keys::kCtrlPgDn:
+        return complete(row, k);
       default:
         if (keys::is_printable(k)) return complete(row, k);
         break;

@@ -62,7 +62,7 @@ class Window {
   Result run_bar(int n);
   int read_field_key();
 
-  void load(int n);        // variable -> shown
+  void load(int n);                 // variable -> shown
   void store(int n, bool justify);  // shown -> variable
   void draw_field(int n);
   void draw_display(const DisplayField& d);

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <filesystem>
 
 #include "platform/storage/resolve.h"
 #include "platform/text/fixed.h"
@@ -29,7 +29,8 @@ std::optional<std::string> in_directory(const std::string& dir, std::string_view
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -61,7 +62,8 @@ std::optional<std::string> find_help_file(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> parse_topic(std::string_view file_text, std::string_view id) {
+std::optional<std::vector<std::string>> parse_topic(std::string_view file_text,
+                                                    std::string_view id) {
   std::vector<std::string> lines;
   bool in_topic = false;
   bool found = false;

@@ -30,7 +30,8 @@ struct Topic {
 std::optional<std::string> find_help_file(std::string_view name);
 
 // The topic `id` in the text of a help file; nothing when the file has no such topic.
-std::optional<std::vector<std::string>> parse_topic(std::string_view file_text, std::string_view id);
+std::optional<std::vector<std::string>> parse_topic(std::string_view file_text,
+                                                    std::string_view id);
 
 // Finds the file, reads it and takes the topic out of it.
 Topic load_topic(std::string_view file_name, std::string_view id);

@@ -26,13 +26,20 @@ int with_modifiers(int key, int mods) {
   if (mods == 0) return unmodified(key);
   if (mods == kCtrl) {
     switch (key) {
-      case kLeft: return kCtrlLeft;
-      case kRight: return kCtrlRight;
-      case kHome: return kCtrlHome;
-      case kEnd: return kCtrlEnd;
-      case kPgUp: return kCtrlPgUp;
-      case kPgDn: return kCtrlPgDn;
-      default: return kNone;
+      case kLeft:
+        return kCtrlLeft;
+      case kRight:
+        return kCtrlRight;
+      case kHome:
+        return kCtrlHome;
+      case kEnd:
+        return kCtrlEnd;
+      case kPgUp:
+        return kCtrlPgUp;
+      case kPgDn:
+        return kCtrlPgDn;
+      default:
+        return kNone;
     }
   }
   if (mods == kShift && key >= kF1 && key < kF1 + 12) return kShiftF1 + (key - kF1);
@@ -44,12 +51,17 @@ int other_key(int code, int mods) {
   if (mods & ~(kShift | kCtrl)) return kNone;
   const bool ctrl = (mods & kCtrl) != 0;
   switch (code) {
-    case 13: return ctrl ? kCtrlEnter : kEnter;
-    case 27: return ctrl ? kCtrlEsc : kEsc;
-    case 9: return ctrl ? kNone : (mods & kShift) ? kShiftTab : kTab;
+    case 13:
+      return ctrl ? kCtrlEnter : kEnter;
+    case 27:
+      return ctrl ? kCtrlEsc : kEsc;
+    case 9:
+      return ctrl ? kNone : (mods & kShift) ? kShiftTab : kTab;
     case 8:
-    case 127: return ctrl ? kNone : kBackspace;
-    default: break;
+    case 127:
+      return ctrl ? kNone : kBackspace;
+    default:
+      break;
   }
   if (ctrl) {
     if (code >= 'a' && code <= 'z') return code - 'a' + 1;
@@ -62,29 +74,61 @@ int other_key(int code, int mods) {
 
 int tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return kF(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return kF(n - 11);
-    case 23: case 24: return kF(n - 12);
-    default: return kNone;
+    case 1:
+    case 7:
+      return kHome;
+    case 2:
+      return kIns;
+    case 3:
+      return kDel;
+    case 4:
+    case 8:
+      return kEnd;
+    case 5:
+      return kPgUp;
+    case 6:
+      return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return kF(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return kF(n - 11);
+    case 23:
+    case 24:
+      return kF(n - 12);
+    default:
+      return kNone;
   }
 }
 
 int letter_key(char c) {
   switch (c) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': case 'Q': case 'R': case 'S': return kF(c - 'P' + 1);
-    default: return kNone;
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return kF(c - 'P' + 1);
+    default:
+      return kNone;
   }
 }
 
@@ -117,9 +161,12 @@ int csi_key(std::string_view params, std::string_view intermediates, char final_
     case '~':
       if (n[0] == 27 && n.size() >= 3) return other_key(n[2], modifier_bits(n, 1));
       return with_modifiers(tilde_key(n[0]), modifier_bits(n, 1));
-    case 'u': return other_key(n[0], modifier_bits(n, 1));
-    case 'Z': return kShiftTab;
-    default: return with_modifiers(letter_key(final_byte), modifier_bits(n, 1));
+    case 'u':
+      return other_key(n[0], modifier_bits(n, 1));
+    case 'Z':
+      return kShiftTab;
+    default:
+      return with_modifiers(letter_key(final_byte), modifier_bits(n, 1));
   }
 }
 
@@ -130,25 +177,38 @@ int ss3_key(std::string_view params, char final_byte) {
   // The numeric keypad in application mode.
   if (final_byte >= 'p' && final_byte <= 'y') return mods ? kNone : '0' + (final_byte - 'p');
   switch (final_byte) {
-    case 'j': return '*';
-    case 'k': return '+';
-    case 'l': return ',';
-    case 'm': return '-';
-    case 'n': return '.';
-    case 'o': return '/';
-    default: return with_modifiers(letter_key(final_byte), mods);
+    case 'j':
+      return '*';
+    case 'k':
+      return '+';
+    case 'l':
+      return ',';
+    case 'm':
+      return '-';
+    case 'n':
+      return '.';
+    case 'o':
+      return '/';
+    default:
+      return with_modifiers(letter_key(final_byte), mods);
   }
 }
 
 int control_key(unsigned char b) {
   switch (b) {
-    case 0x0D: return kEnter;
-    case 0x0A: return kCtrlEnter;
-    case 0x09: return kTab;
+    case 0x0D:
+      return kEnter;
+    case 0x0A:
+      return kCtrlEnter;
+    case 0x09:
+      return kTab;
     case 0x08:
-    case 0x7F: return kBackspace;
-    case 0x00: return kNone;
-    default: return b;
+    case 0x7F:
+      return kBackspace;
+    case 0x00:
+      return kNone;
+    default:
+      return b;
   }
 }
 
@@ -202,10 +262,10 @@ KeyDecoder::Step KeyDecoder::escape_step() const {
   if (final_byte < 0x40 || final_byte > 0x7E) return {true, i, kNone};
   const std::string_view params = in.substr(params_at, intermediates_at - params_at);
   const std::string_view intermediates = in.substr(intermediates_at, i - intermediates_at);
-  const int key = kind == '['
-                      ? csi_key(params, intermediates, static_cast<char>(final_byte))
-                      : (intermediates.empty() ? ss3_key(params, static_cast<char>(final_byte))
-                                               : kNone);
+  const int key =
+      kind == '['
+          ? csi_key(params, intermediates, static_cast<char>(final_byte))
+          : (intermediates.empty() ? ss3_key(params, static_cast<char>(final_byte)) : kNone);
   return {true, i + 1, key};
 }
 
@@ -213,10 +273,14 @@ KeyDecoder::Step KeyDecoder::utf8_step() const {
   const auto lead = static_cast<unsigned char>(pending_[0]);
   if (!utf8_) return {true, 1, lead >= 0xA0 ? lead : kNone};
   size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  else return {true, 1, kNone};  // a stray continuation byte or an invalid lead
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
+  else
+    return {true, 1, kNone};  // a stray continuation byte or an invalid lead
   unsigned code = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
     if (i >= pending_.size()) return {false, 0, kNone};

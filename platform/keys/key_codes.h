@@ -4,7 +4,7 @@
 
 namespace tmb::keys {
 
-constexpr int kNone = 0;        // no key: a completion pass, or nothing waiting
+constexpr int kNone = 0;  // no key: a completion pass, or nothing waiting
 constexpr int kEsc = 256;
 constexpr int kEnter = 257;
 constexpr int kBackspace = 258;
@@ -28,9 +28,9 @@ constexpr int kCtrlEsc = 279;
 constexpr int kCtrlEnter = 280;
 constexpr int kCtrlPgUp = 284;
 constexpr int kCtrlPgDn = 288;
-constexpr int kF1 = 301;        // F1 .. F12 are kF1 .. kF1 + 11
-constexpr int kShiftF1 = 321;   // Shift-F1 .. Shift-F12 likewise
-constexpr int kResize = 400;    // the terminal changed size; never reaches a procedure
+constexpr int kF1 = 301;       // F1 .. F12 are kF1 .. kF1 + 11
+constexpr int kShiftF1 = 321;  // Shift-F1 .. Shift-F12 likewise
+constexpr int kResize = 400;   // the terminal changed size; never reaches a procedure
 constexpr int kCtrlQ = 17;
 
 constexpr int kF(int n) { return kF1 + n - 1; }

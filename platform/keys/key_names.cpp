@@ -9,15 +9,20 @@ namespace tmb::keys {
 namespace {
 
 constexpr std::array<std::pair<int, std::string_view>, 27> kNamed = {{
-    {kNone, "None"},         {kEsc, "Esc"},           {kEnter, "Enter"},
-    {kBackspace, "Backspace"}, {kTab, "Tab"},         {kShiftTab, "S-Tab"},
-    {kHome, "Home"},         {kEnd, "End"},           {kUp, "Up"},
-    {kDown, "Down"},         {kLeft, "Left"},         {kRight, "Right"},
-    {kPgUp, "PgUp"},         {kPgDn, "PgDn"},         {kIns, "Ins"},
-    {kDel, "Del"},           {kCtrlLeft, "C-Left"},   {kCtrlRight, "C-Right"},
-    {kCtrlHome, "C-Home"},   {kCtrlEnd, "C-End"},     {kCtrlEsc, "C-Esc"},
-    {kCtrlEnter, "C-Enter"}, {kCtrlPgUp, "C-PgUp"},   {kCtrlPgDn, "C-PgDn"},
-    {kResize, "Resize"},     {' ', "Space"},          {127, "C-?"},
+    {kNone, "None"},       {kEsc, "Esc"},
+    {kEnter, "Enter"},     {kBackspace, "Backspace"},
+    {kTab, "Tab"},         {kShiftTab, "S-Tab"},
+    {kHome, "Home"},       {kEnd, "End"},
+    {kUp, "Up"},           {kDown, "Down"},
+    {kLeft, "Left"},       {kRight, "Right"},
+    {kPgUp, "PgUp"},       {kPgDn, "PgDn"},
+    {kIns, "Ins"},         {kDel, "Del"},
+    {kCtrlLeft, "C-Left"}, {kCtrlRight, "C-Right"},
+    {kCtrlHome, "C-Home"}, {kCtrlEnd, "C-End"},
+    {kCtrlEsc, "C-Esc"},   {kCtrlEnter, "C-Enter"},
+    {kCtrlPgUp, "C-PgUp"}, {kCtrlPgDn, "C-PgDn"},
+    {kResize, "Resize"},   {' ', "Space"},
+    {127, "C-?"},
 }};
 
 std::string utf8_of(int code) {

@@ -20,8 +20,8 @@ class List {
   // The buffer must outlive the list; its size is the size of every entry.
   explicit List(std::span<uint8_t> buffer) : buffer_(buffer) {}
   template <class T>
-    requires(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>)
-  explicit List(T& buffer) : buffer_(reinterpret_cast<uint8_t*>(&buffer), sizeof(T)) {}
+  requires(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>) explicit List(T& buffer)
+      : buffer_(reinterpret_cast<uint8_t*>(&buffer), sizeof(T)) {}
 
   List(const List&) = delete;
   List& operator=(const List&) = delete;

@@ -87,7 +87,8 @@ void PagePool::give_back(uint8_t* page) {
 
 void PagePool::grow() {
   const std::size_t least = std::max<std::size_t>(std::size_t{16} * page_size_, 4096);
-  const std::size_t bytes = std::max<std::size_t>(std::min(std::max(next_bytes_, least), kHugePage), page_size_);
+  const std::size_t bytes =
+      std::max<std::size_t>(std::min(std::max(next_bytes_, least), kHugePage), page_size_);
   const bool huge = bytes == kHugePage;
   // A huge page must start on its own boundary: map more and cut to it.
   const std::size_t mapped = huge ? bytes + kHugePage : bytes;
@@ -95,7 +96,8 @@ void PagePool::grow() {
   if (p == MAP_FAILED) throw std::bad_alloc();
   auto* at = static_cast<uint8_t*>(p);
   if (huge) {
-    auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1));
+    auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + kHugePage - 1) &
+                                               ~(kHugePage - 1));
     if (aligned > at) ::munmap(at, static_cast<std::size_t>(aligned - at));
     const std::size_t tail = mapped - static_cast<std::size_t>(aligned - at) - bytes;
     if (tail > 0) ::munmap(aligned + bytes, tail);
@@ -106,7 +108,8 @@ void PagePool::grow() {
   ::madvise(at, bytes, MADV_POPULATE_WRITE);
   TMB_POISON(at, bytes);
   slabs_.emplace_back(at, bytes);
-  for (std::size_t off = bytes; off >= page_size_; off -= page_size_) free_.push_back(at + off - page_size_);
+  for (std::size_t off = bytes; off >= page_size_; off -= page_size_)
+    free_.push_back(at + off - page_size_);
   next_bytes_ = bytes * 2;
 }
 

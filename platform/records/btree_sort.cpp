@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kChunkBytes = 1u << 20;
 constexpr std::size_t kWriteBytes = 1u << 20;
 
-
 }  // namespace
 
 EntrySorter::EntrySorter(storage::Storage& storage, std::string temp_path, uint32_t entry_length,
@@ -67,8 +66,10 @@ uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
 template <typename Slot>
 void sort_by_words(Slot* begin, Slot* end, uint32_t length, uint32_t at) {
   // Blanks padding a name make whole words alike across a run: nothing to sort there.
-  const bool alike = std::all_of(begin, end, [&](const Slot& s) { return s.prefix == begin->prefix; });
-  if (!alike) std::sort(begin, end, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
+  const bool alike =
+      std::all_of(begin, end, [&](const Slot& s) { return s.prefix == begin->prefix; });
+  if (!alike)
+    std::sort(begin, end, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
   if (at + 8 >= length) return;
   for (Slot* run = begin; run != end;) {
     Slot* stop = run + 1;
@@ -150,8 +151,7 @@ KeyStatus EntrySorter::merge(const std::function<KeyStatus(const uint8_t*)>& emi
     std::vector<uint8_t> block;
     std::size_t pos = 0, have = 0;  // entries
   };
-  const std::size_t block_entries =
-      std::max<std::size_t>(budget_ / runs_.size() / entry_, 64);
+  const std::size_t block_entries = std::max<std::size_t>(budget_ / runs_.size() / entry_, 64);
   std::vector<Reader> readers(runs_.size());
   auto refill = [&](Reader& r) -> KeyStatus {
     std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(r.left, block_entries));

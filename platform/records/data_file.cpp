@@ -55,8 +55,8 @@ Outcome DataFile::write_header(bool dirty) {
   return from_storage(file_->write(0, {h, kHeaderSize}));
 }
 
-Outcome DataFile::create(storage::Storage& storage, const std::string& path, const DataLayout& layout,
-                         std::unique_ptr<DataFile>* out) {
+Outcome DataFile::create(storage::Storage& storage, const std::string& path,
+                         const DataLayout& layout, std::unique_ptr<DataFile>* out) {
   if (layout.keys.size() > kMaxKeys) return {kLayoutDiffers, path + ": too many keys"};
   std::unique_ptr<DataFile> f(new DataFile);
   f->path_ = path;
@@ -76,8 +76,8 @@ Outcome DataFile::create(storage::Storage& storage, const std::string& path, con
   return {};
 }
 
-Outcome DataFile::open(storage::Storage& storage, const std::string& path, const DataLayout& expected,
-                       std::unique_ptr<DataFile>* out) {
+Outcome DataFile::open(storage::Storage& storage, const std::string& path,
+                       const DataLayout& expected, std::unique_ptr<DataFile>* out) {
   std::unique_ptr<DataFile> f(new DataFile);
   f->path_ = path;
   f->layout_ = expected;
@@ -93,7 +93,8 @@ Outcome DataFile::open(storage::Storage& storage, const std::string& path, const
   if (got < kHeaderSize) return damaged(path, "shorter than its header");
   if (std::memcmp(h, kMagic, 8) != 0) return damaged(path, "not a data file");
   if (get_u32(h + kCrcAt) != storage::crc32({h, kCrcAt})) return damaged(path, "header checksum");
-  if (get_u16(h + 8) != kVersion || get_u16(h + 10) != kHeaderSize) return damaged(path, "unknown version");
+  if (get_u16(h + 8) != kVersion || get_u16(h + 10) != kHeaderSize)
+    return damaged(path, "unknown version");
   const uint16_t key_count = get_u16(h + 16);
   if (key_count > kMaxKeys) return damaged(path, "key count");
   DataLayout stored;
@@ -132,7 +133,8 @@ Outcome DataFile::read_slot(uint32_t recno, uint8_t* slot) {
   std::size_t got = 0;
   TMB_TRY(from_storage(file_->read(slot_offset(recno, slot_size_), {slot, slot_size_}, &got)));
   if (got < slot_size_) return damaged(path_, "record " + std::to_string(recno) + " cut short");
-  if (slot[0] != kLive && slot[0] != kFree) return damaged(path_, "record " + std::to_string(recno) + " state");
+  if (slot[0] != kLive && slot[0] != kFree)
+    return damaged(path_, "record " + std::to_string(recno) + " state");
   return {};
 }
 
@@ -141,7 +143,8 @@ Outcome DataFile::read_slots(uint32_t first, uint32_t count, uint8_t* out, uint3
   if (first == 0 || first > slot_count_) return {};
   count = std::min(count, slot_count_ - first + 1);
   std::size_t bytes = 0;
-  TMB_TRY(from_storage(file_->read(slot_offset(first, slot_size_), {out, std::size_t{count} * slot_size_}, &bytes)));
+  TMB_TRY(from_storage(
+      file_->read(slot_offset(first, slot_size_), {out, std::size_t{count} * slot_size_}, &bytes)));
   *got = static_cast<uint32_t>(bytes / slot_size_);
   return {};
 }
@@ -159,7 +162,8 @@ void DataFile::make_free(uint8_t* slot, uint32_t next_free) const {
 }
 
 void DataFile::will_read_slot(uint32_t recno) {
-  if (recno >= 1 && recno <= slot_count_) file_->will_read(slot_offset(recno, slot_size_), slot_size_);
+  if (recno >= 1 && recno <= slot_count_)
+    file_->will_read(slot_offset(recno, slot_size_), slot_size_);
 }
 
 namespace {
@@ -315,12 +319,15 @@ Outcome DataFile::recover(const std::function<Outcome(uint32_t, uint8_t*, bool*)
     std::vector<uint8_t> referenced(free_slots.size(), 0);
     for (const auto& [recno, link] : free_slots) {
       auto it = std::lower_bound(free_slots.begin(), free_slots.end(), std::make_pair(link, 0u));
-      if (link != 0 && it != free_slots.end() && it->first == link) referenced[it - free_slots.begin()] = 1;
+      if (link != 0 && it != free_slots.end() && it->first == link)
+        referenced[it - free_slots.begin()] = 1;
     }
     head = 0;
     for (std::size_t i = 0; i < free_slots.size(); ++i) {
-      if (!referenced[i] && head == 0) head = free_slots[i].first;
-      else if (!referenced[i]) head = UINT32_MAX;
+      if (!referenced[i] && head == 0)
+        head = free_slots[i].first;
+      else if (!referenced[i])
+        head = UINT32_MAX;
     }
     if (head == UINT32_MAX || !whole_from(head)) {
       std::vector<uint8_t> slot(slot_size_);

@@ -24,9 +24,9 @@ namespace tmb::records {
 struct DataLayout {
   struct Key {
     uint16_t value_length = 0;
-    uint8_t flags = 0;       // as the key file's flags
+    uint8_t flags = 0;  // as the key file's flags
     uint8_t components = 0;
-    uint32_t digest = 0;     // key_components_digest
+    uint32_t digest = 0;  // key_components_digest
     bool operator==(const Key&) const = default;
   };
   uint32_t record_length = 0;
@@ -44,11 +44,11 @@ class DataFile {
   static constexpr uint8_t kFree = 'F';
   static constexpr std::size_t kMaxKeys = 16;
 
-  static Outcome create(storage::Storage& storage, const std::string& path, const DataLayout& layout,
-                        std::unique_ptr<DataFile>* out);
+  static Outcome create(storage::Storage& storage, const std::string& path,
+                        const DataLayout& layout, std::unique_ptr<DataFile>* out);
   // kLayoutDiffers when the header records another layout, kFileDamaged for bad bytes.
-  static Outcome open(storage::Storage& storage, const std::string& path, const DataLayout& expected,
-                      std::unique_ptr<DataFile>* out);
+  static Outcome open(storage::Storage& storage, const std::string& path,
+                      const DataLayout& expected, std::unique_ptr<DataFile>* out);
 
   // The slot layout is read and written through these alone: the state byte, the link (a
   // live slot's memo block, 0 for none; a free slot's next free slot), then the record.
@@ -97,7 +97,8 @@ class DataFile {
 
   // Rebuilds counts and free chain by a scan. `check_live` sees every live slot and may
   // change it (*changed true: the slot is written back).
-  Outcome recover(const std::function<Outcome(uint32_t recno, uint8_t* slot, bool* changed)>& check_live);
+  Outcome recover(
+      const std::function<Outcome(uint32_t recno, uint8_t* slot, bool* changed)>& check_live);
 
  private:
   DataFile() = default;

@@ -20,16 +20,16 @@ enum class FieldType : uint8_t {
 struct FieldDecl {
   std::string_view name;  // without the prefix: "LAST_NAME"
   FieldType type;
-  uint32_t offset;        // in the record
-  uint32_t length;        // bytes: n for text n, 4 for a number, 1 for a byte
+  uint32_t offset;  // in the record
+  uint32_t length;  // bytes: n for text n, 4 for a number, 1 for a byte
 };
 
 struct KeyDecl {
-  std::string_view name;               // "NAME_KEY"
-  std::vector<std::size_t> components; // indices into FileDecl::fields, major first
-  bool duplicates;                     // false: unique
-  bool ignore_case;                    // text components upper-cased (a-z only) in the key
-  bool key_blanks;                     // false: an all-blank / zero value gets no entry
+  std::string_view name;                // "NAME_KEY"
+  std::vector<std::size_t> components;  // indices into FileDecl::fields, major first
+  bool duplicates;                      // false: unique
+  bool ignore_case;                     // text components upper-cased (a-z only) in the key
+  bool key_blanks;                      // false: an all-blank / zero value gets no entry
 };
 
 // The memo is held in the record buffer right after the stored record, as lines x columns
@@ -57,8 +57,7 @@ struct FileDecl {
 
 // Checks at compile time that the member `field` of a record struct lies where entry `index`
 // of the declaration's field table puts it, with its length and name.
-#define TMB_RECORD_FIELD(Record, table, field, index)                                  \
-  static_assert(offsetof(Record, field) == table[index].offset &&                      \
-                    sizeof(Record::field) == table[index].length &&                    \
-                    table[index].name == #field,                                       \
+#define TMB_RECORD_FIELD(Record, table, field, index)                                            \
+  static_assert(offsetof(Record, field) == table[index].offset &&                                \
+                    sizeof(Record::field) == table[index].length && table[index].name == #field, \
                 "the struct and the declaration of " #field " disagree")

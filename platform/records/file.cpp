@@ -208,9 +208,12 @@ File::File(const FileDecl& decl, std::span<uint8_t> buffer, FileOptions options)
       storage_(options.storage != nullptr ? *options.storage : storage::system_storage()),
       name_variable_(decl.name),
       position_(std::make_unique<Point>()) {
-  if (buffer.size() < decl.buffer_size()) throw std::invalid_argument("record buffer too small for " + std::string(decl.name));
-  if (decl.keys.size() > DataFile::kMaxKeys) throw std::invalid_argument("too many keys in " + std::string(decl.name));
-  if (decl.memo && decl.memo->size() > 0xFFFF) throw std::invalid_argument("memo too large in " + std::string(decl.name));
+  if (buffer.size() < decl.buffer_size())
+    throw std::invalid_argument("record buffer too small for " + std::string(decl.name));
+  if (decl.keys.size() > DataFile::kMaxKeys)
+    throw std::invalid_argument("too many keys in " + std::string(decl.name));
+  if (decl.memo && decl.memo->size() > 0xFFFF)
+    throw std::invalid_argument("memo too large in " + std::string(decl.name));
   for (std::size_t i = 0; i < decl.keys.size(); ++i) keys_.emplace_back(new Key(this, i));
 }
 
@@ -256,14 +259,17 @@ int File::abandon(int code, const std::string& detail) {
 int File::open_files(bool build_keys) {
   if (files_) (void)close_files();
   auto f = std::make_unique<Opened>();
-  if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk) return finish(c, name());
+  if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk)
+    return finish(c, name());
   path_ = f->names.data;
   start_session();
   for (const auto& p : f->names.keys) {
     if (storage_.is_read_only(p)) return finish(kFileOpenedReadOnly, p);
   }
-  if (decl_.memo && storage_.is_read_only(f->names.memo)) return finish(kFileOpenedReadOnly, f->names.memo);
-  if (Outcome o = DataFile::open(storage_, f->names.data, DataLayout::of(decl_), &f->data); !o.ok()) {
+  if (decl_.memo && storage_.is_read_only(f->names.memo))
+    return finish(kFileOpenedReadOnly, f->names.memo);
+  if (Outcome o = DataFile::open(storage_, f->names.data, DataLayout::of(decl_), &f->data);
+      !o.ok()) {
     return finish(o.code, o.detail);
   }
   if (decl_.memo) {
@@ -384,7 +390,8 @@ Outcome File::write_duplicates_list(const std::string& listing, int* duplicates_
   }
   std::unique_ptr<storage::RandomFile> out;
   TMB_TRY(from_storage(storage_.open(bld, storage::OpenMode::kCreate, &out)));
-  TMB_TRY(from_storage(out->write(0, {reinterpret_cast<const uint8_t*>(listing.data()), listing.size()})));
+  TMB_TRY(from_storage(
+      out->write(0, {reinterpret_cast<const uint8_t*>(listing.data()), listing.size()})));
   TMB_TRY(from_storage(out->sync()));
   *duplicates_code = kDuplicateKey;
   return {};
@@ -490,14 +497,17 @@ int File::open() { return open_files(false); }
 int File::create() {
   if (files_) (void)close_files();
   auto f = std::make_unique<Opened>();
-  if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk) return finish(c, name());
+  if (int c = make_file_names(name(), decl_.keys.size(), &f->names); c != kOk)
+    return finish(c, name());
   path_ = f->names.data;
   start_session();
-  if (Outcome o = DataFile::create(storage_, f->names.data, DataLayout::of(decl_), &f->data); !o.ok()) {
+  if (Outcome o = DataFile::create(storage_, f->names.data, DataLayout::of(decl_), &f->data);
+      !o.ok()) {
     return finish(o.code, o.detail);
   }
   if (decl_.memo) {
-    if (Outcome o = MemoFile::create(storage_, f->names.memo, &f->memo); !o.ok()) return finish(o.code, o.detail);
+    if (Outcome o = MemoFile::create(storage_, f->names.memo, &f->memo); !o.ok())
+      return finish(o.code, o.detail);
   }
   for (std::size_t i = 0; i < decl_.keys.size(); ++i) {
     std::unique_ptr<KeyFile> k;
@@ -565,8 +575,10 @@ int File::sync() {
 int File::remove() {
   if (files_) (void)close_files();
   FileNames names;
-  if (int c = make_file_names(name(), decl_.keys.size(), &names); c != kOk) return finish(c, name());
-  if (Outcome o = from_storage(storage_.remove(names.data)); !o.ok()) return finish(o.code, o.detail);
+  if (int c = make_file_names(name(), decl_.keys.size(), &names); c != kOk)
+    return finish(c, name());
+  if (Outcome o = from_storage(storage_.remove(names.data)); !o.ok())
+    return finish(o.code, o.detail);
   std::vector<std::string> others = names.keys;
   // A rebuild cut short leaves its sorted runs beside the key file.
   for (const auto& k : names.keys) others.push_back(k + ".SRT");
@@ -646,7 +658,9 @@ Outcome File::step(bool forward, uint32_t* recno) {
     KeyFile& kf = *files_->keys[order_];
     Cursor& c = p.spare;
     switch (p.kind) {
-      case Point::kUnpositioned: TMB_TRY(from_key(forward ? kf.first(&c) : kf.last(&c))); break;
+      case Point::kUnpositioned:
+        TMB_TRY(from_key(forward ? kf.first(&c) : kf.last(&c)));
+        break;
       case Point::kBeforeFirst:
         if (forward) TMB_TRY(from_key(kf.first(&c)));
         break;
@@ -680,10 +694,18 @@ Outcome File::step(bool forward, uint32_t* recno) {
   const uint32_t count = data.slot_count();
   int64_t at;
   switch (p.kind) {
-    case Point::kUnpositioned: at = forward ? 1 : count; break;
-    case Point::kBeforeFirst: at = forward ? 1 : 0; break;
-    case Point::kAfterLast: at = forward ? int64_t{count} + 1 : count; break;
-    default: at = forward ? std::max<int64_t>(p.lo, 1) : std::min<int64_t>(p.hi, count); break;
+    case Point::kUnpositioned:
+      at = forward ? 1 : count;
+      break;
+    case Point::kBeforeFirst:
+      at = forward ? 1 : 0;
+      break;
+    case Point::kAfterLast:
+      at = forward ? int64_t{count} + 1 : count;
+      break;
+    default:
+      at = forward ? std::max<int64_t>(p.lo, 1) : std::min<int64_t>(p.hi, count);
+      break;
   }
   // Most slots are live: look at one first, then at growing runs past deleted ones.
   constexpr uint32_t kMaxChunk = 64;
@@ -733,7 +755,8 @@ int File::read_on(bool forward) {
     KeyFile& kf = *files_->keys[order_];
     Cursor& c = position_->spare;
     c = position_->cursor;
-    if (Outcome o = from_key(forward ? kf.next(&c) : kf.prev(&c)); !o.ok()) return finish(o.code, o.detail);
+    if (Outcome o = from_key(forward ? kf.next(&c) : kf.prev(&c)); !o.ok())
+      return finish(o.code, o.detail);
     more = c.valid();
     // Readers mostly go on: the next record is on its way while they look at this one.
     if (more) files_->data->will_read_slot(c.recno());
@@ -815,7 +838,8 @@ int File::get(Key& key) {
 int File::get(int32_t recno) {
   if (!files_) return finish(kFileNotOpen, name());
   std::vector<uint8_t> slot;
-  Outcome o = recno <= 0 ? Outcome{kRecordNotFound, {}} : read_record(static_cast<uint32_t>(recno), true, &slot);
+  Outcome o = recno <= 0 ? Outcome{kRecordNotFound, {}}
+                         : read_record(static_cast<uint32_t>(recno), true, &slot);
   if (!o.ok() && o.code != kMemoDamaged) {
     current_ = 0;
     return finish(o.code, o.detail);
@@ -832,7 +856,8 @@ int File::duplicate(Key& key) {
   std::vector<uint8_t> value(key_value_length(decl_, k));
   if (!encode_key(decl_, k, buffer_.data(), value.data())) return finish(kOk), 0;
   uint32_t other = 0;
-  if (Outcome o = from_key(files_->keys[key.index()]->find_value(value, current_, &other)); !o.ok()) {
+  if (Outcome o = from_key(files_->keys[key.index()]->find_value(value, current_, &other));
+      !o.ok()) {
     return finish(o.code, o.detail), 0;
   }
   finish(kOk);
@@ -850,8 +875,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   Opened& f = *files_;
   DataFile& data = *f.data;
   const uint8_t* record = buffer_.data();
-  const std::span<const uint8_t> text = decl_.memo ? memo_text(buffer_.data() + decl_.record_length)
-                                                   : std::span<const uint8_t>{};
+  const std::span<const uint8_t> text =
+      decl_.memo ? memo_text(buffer_.data() + decl_.record_length) : std::span<const uint8_t>{};
   // An append touches no key.
   const std::size_t nkeys = keyed || rewrite ? decl_.keys.size() : 0;
   std::vector<std::vector<uint8_t>>& fresh = f.fresh;
@@ -876,7 +901,8 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   std::array<bool, DataFile::kMaxKeys> changed{};
   if (keyed) {
     for (std::size_t k = 0; k < nkeys; ++k) {
-      changed[k] = !rewrite || old_keyed[k] != fresh_keyed[k] || (fresh_keyed[k] && old[k] != fresh[k]);
+      changed[k] =
+          !rewrite || old_keyed[k] != fresh_keyed[k] || (fresh_keyed[k] && old[k] != fresh[k]);
       if (!changed[k] || !fresh_keyed[k] || decl_.keys[k].duplicates) continue;
       uint32_t other = 0;
       TMB_TRY(from_key(f.keys[k]->find_value(fresh[k], rewrite ? current_ : 0, &other)));
@@ -1022,17 +1048,24 @@ void File::clear(int mode) {
   for (const FieldDecl& field : decl_.fields) {
     uint8_t* p = buffer_.data() + field.offset;
     switch (field.type) {
-      case FieldType::kText: break;
-      case FieldType::kNumber:
-        put_i32(p, mode == 0 ? 0 : mode > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min());
+      case FieldType::kText:
         break;
-      case FieldType::kByte: p[0] = mode > 0 ? 0xFF : 0; break;
+      case FieldType::kNumber:
+        put_i32(p, mode == 0  ? 0
+                   : mode > 0 ? std::numeric_limits<int32_t>::max()
+                              : std::numeric_limits<int32_t>::min());
+        break;
+      case FieldType::kByte:
+        p[0] = mode > 0 ? 0xFF : 0;
+        break;
     }
   }
 }
 
 void clear_variable(Num32& n, int mode) {
-  n = mode == 0 ? 0 : mode > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+  n = mode == 0  ? 0
+      : mode > 0 ? std::numeric_limits<int32_t>::max()
+                 : std::numeric_limits<int32_t>::min();
 }
 
 void clear_variable(Byte& b, int mode) { b = mode > 0 ? 0xFF : 0; }

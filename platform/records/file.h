@@ -79,7 +79,9 @@ class File {
   // The file's name is the value of `variable` at each OPEN, CREATE and remove_file instead
   // of the declared name. The variable must outlive the File.
   template <std::size_t N>
-  void name_from(const Text<N>& variable) { name_variable_ = {variable.data(), N}; }
+  void name_from(const Text<N>& variable) {
+    name_variable_ = {variable.data(), N};
+  }
   void name_from(std::string_view variable) { name_variable_ = variable; }
 
   Key& key(std::size_t index) { return *keys_.at(index); }
@@ -185,8 +187,14 @@ inline int OPEN(File& f) { return f.open(); }
 inline int CREATE(File& f) { return f.create(); }
 inline int CLOSE(File& f) { return f.close(); }
 inline void SET(Key& k) { k.file().set(k); }
-inline void SET(Key& k, Key& value) { (void)value; k.file().set_at_value(k); }
-inline void SET(Key& k, Key& value, int32_t recno) { (void)value; k.file().set_at_record(k, recno); }
+inline void SET(Key& k, Key& value) {
+  (void)value;
+  k.file().set_at_value(k);
+}
+inline void SET(Key& k, Key& value, int32_t recno) {
+  (void)value;
+  k.file().set_at_record(k, recno);
+}
 inline int NEXT(File& f) { return f.next(); }
 inline int PREVIOUS(File& f) { return f.previous(); }
 inline bool EOF_(const File& f) { return f.eof(); }

@@ -15,7 +15,8 @@ int make_file_names(std::string_view name, std::size_t key_count, FileNames* out
   for (auto& c : path) {
     if (c == '\\') c = '/';
   }
-  if (path.size() >= 2 && path[1] == ':' && upper_char(path[0]) >= 'A' && upper_char(path[0]) <= 'Z') {
+  if (path.size() >= 2 && path[1] == ':' && upper_char(path[0]) >= 'A' &&
+      upper_char(path[0]) <= 'Z') {
     // On this system a drive is a directory, found through the drive table.
     if (int c = dos::file_path(std::string(path), &path); c != kOk) return c;
   }

@@ -204,7 +204,8 @@ struct KeyFile::Impl {
           return "sibling outside the file";
         }
         for (uint32_t i = 1; i < n; ++i) {
-          if (compare(g.leaf_entry(p, i - 1), g.leaf_entry(p, i)) >= 0) return "entries out of order";
+          if (compare(g.leaf_entry(p, i - 1), g.leaf_entry(p, i)) >= 0)
+            return "entries out of order";
         }
         return nullptr;
       }
@@ -693,8 +694,8 @@ struct KeyFile::Impl {
       Frame* into = left ? other : leaf;
       Frame* from = left ? leaf : other;
       if (btree::page_link(into->data.get()) != from->page) {
-        return damaged(path, "leaf chain differs from the tree at page " +
-                                 std::to_string(into->page));
+        return damaged(path,
+                       "leaf chain differs from the tree at page " + std::to_string(into->page));
       }
       uint8_t* dst = into->data.get();
       const uint32_t have = btree::page_count(dst);
@@ -1334,7 +1335,8 @@ KeyStatus KeyFile::step(Cursor* cursor, bool forward) {
   const uint64_t version = cursor->version_;
   const uint32_t leaf = cursor->leaf_, slot = cursor->slot_, recno = cursor->recno_;
   KeyStatus s = f.run([&] { return f.step(cursor, forward); });
-  if (s.ok() && current && f.version == version) last = {true, forward, version, leaf, slot, recno, *cursor};
+  if (s.ok() && current && f.version == version)
+    last = {true, forward, version, leaf, slot, recno, *cursor};
   return s;
 }
 

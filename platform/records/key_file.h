@@ -61,9 +61,9 @@ struct KeyFileLayout {
 };
 
 struct KeyFileOptions {
-  uint32_t page_size = 4096;              // at create; a power of two, 256..65536
-  std::size_t cache_bytes = 32u << 20;    // pages kept in memory
-  std::size_t build_budget = 16u << 20;   // memory of one Builder for sorting
+  uint32_t page_size = 4096;             // at create; a power of two, 256..65536
+  std::size_t cache_bytes = 32u << 20;   // pages kept in memory
+  std::size_t build_budget = 16u << 20;  // memory of one Builder for sorting
   // Cached pages come from slabs; false: each page an allocation of its own. Unset: slabs,
   // but under the address checker pages one by one, so that it sees each page's bounds.
   std::optional<bool> page_slabs;
@@ -125,7 +125,7 @@ class KeyFile {
   // After a change or build that failed half way, every call but a new build and close()
   // gives kDamaged: the tree in memory is no longer whole.
   KeyStatus insert(std::span<const uint8_t> value, uint32_t recno);  // kExists if present
-  KeyStatus erase(std::span<const uint8_t> value, uint32_t recno);  // kNotFound if absent
+  KeyStatus erase(std::span<const uint8_t> value, uint32_t recno);   // kNotFound if absent
   // Some entry with exactly `value` whose record number is not `except` (0: none excepted);
   // *recno_out is 0 when there is none.
   KeyStatus find_value(std::span<const uint8_t> value, uint32_t except, uint32_t* recno_out);

@@ -40,7 +40,8 @@ Outcome MemoFile::write_header(bool dirty) {
   return from_storage(file_->write(0, {h, kHeaderBytes}));
 }
 
-Outcome MemoFile::create(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out) {
+Outcome MemoFile::create(storage::Storage& storage, const std::string& path,
+                         std::unique_ptr<MemoFile>* out) {
   std::unique_ptr<MemoFile> f(new MemoFile);
   f->path_ = path;
   TMB_TRY(from_storage(storage.open(path, storage::OpenMode::kCreate, &f->file_)));
@@ -50,7 +51,8 @@ Outcome MemoFile::create(storage::Storage& storage, const std::string& path, std
   return {};
 }
 
-Outcome MemoFile::open(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out) {
+Outcome MemoFile::open(storage::Storage& storage, const std::string& path,
+                       std::unique_ptr<MemoFile>* out) {
   std::unique_ptr<MemoFile> f(new MemoFile);
   f->path_ = path;
   TMB_TRY(from_storage(storage.open(path, storage::OpenMode::kExisting, &f->file_)));
@@ -100,7 +102,8 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
     TMB_TRY(from_storage(file_->read(offset_of(candidate), head, &got)));
     const uint32_t next = get_u32(head + 4);
     if (got == kHeadSize && head[0] == kFreeMemo && get_u16(head + 2) == blocks &&
-        get_u32(head + 12) == head_crc(head, {}) && (next == 0 || (next >= kHeaderBlocks && next < end_block_))) {
+        get_u32(head + 12) == head_crc(head, {}) &&
+        (next == 0 || (next >= kHeaderBlocks && next < end_block_))) {
       at = candidate;
       from_list = true;
       heads_[blocks - 1] = next;
@@ -189,7 +192,8 @@ void MemoFile::reclaim() {
     uint8_t head[kHeadSize];
     std::size_t got = 0;
     if (block < kHeaderBlocks || block >= end_block_) continue;
-    if (!file_->read(offset_of(block), head, &got).ok() || got < kHeadSize || head[0] != kLiveMemo) continue;
+    if (!file_->read(offset_of(block), head, &got).ok() || got < kHeadSize || head[0] != kLiveMemo)
+      continue;
     const uint16_t blocks = get_u16(head + 2);
     if (blocks == 0 || blocks > kClasses) continue;
     if (write_free(block, blocks, 0)) marked_.emplace_back(block, blocks);

@@ -24,9 +24,11 @@ class MemoFile {
   static constexpr uint32_t kHeaderBlocks = 16;
   static constexpr uint32_t kClasses = 120;  // free lists for extents of 1..kClasses blocks
 
-  static Outcome create(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out);
+  static Outcome create(storage::Storage& storage, const std::string& path,
+                        std::unique_ptr<MemoFile>* out);
   // Free space recorded by a file that was not closed cleanly is forgotten, never trusted.
-  static Outcome open(storage::Storage& storage, const std::string& path, std::unique_ptr<MemoFile>* out);
+  static Outcome open(storage::Storage& storage, const std::string& path,
+                      std::unique_ptr<MemoFile>* out);
 
   const std::string& path() const { return path_; }
 
@@ -62,8 +64,8 @@ class MemoFile {
   std::string path_;
   uint32_t end_block_ = kHeaderBlocks;  // first block never used
   uint32_t heads_[kClasses] = {};
-  std::vector<uint32_t> released_;                       // still named by a synced record
-  std::vector<std::pair<uint32_t, uint16_t>> marked_;     // (block, blocks) marked free, unsynced
+  std::vector<uint32_t> released_;                     // still named by a synced record
+  std::vector<std::pair<uint32_t, uint16_t>> marked_;  // (block, blocks) marked free, unsynced
   bool dirty_on_disk_ = false;
   // Set by every write and truncation. Set at open too: a process that ended before its sync
   // may have left writes that this session's first sync must make durable.

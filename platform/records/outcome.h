@@ -21,11 +21,16 @@ inline Outcome damaged(const std::string& path, const std::string& what) {
 
 inline Outcome from_key(const KeyStatus& s) {
   switch (s.code) {
-    case KeyError::kOk: return {};
-    case KeyError::kNotFound: return {kFileDamaged, s.path + ": key entry missing: " + s.detail};
-    case KeyError::kExists: return {kFileDamaged, s.path + ": key entry present twice: " + s.detail};
-    case KeyError::kLayout: return {kLayoutDiffers, s.path + ": " + s.detail};
-    case KeyError::kDamaged: return {kFileDamaged, s.path + ": " + s.detail};
+    case KeyError::kOk:
+      return {};
+    case KeyError::kNotFound:
+      return {kFileDamaged, s.path + ": key entry missing: " + s.detail};
+    case KeyError::kExists:
+      return {kFileDamaged, s.path + ": key entry present twice: " + s.detail};
+    case KeyError::kLayout:
+      return {kLayoutDiffers, s.path + ": " + s.detail};
+    case KeyError::kDamaged:
+      return {kFileDamaged, s.path + ": " + s.detail};
     case KeyError::kIo: {
       Outcome o = from_storage(s.io);
       if (o.ok()) o.code = kIoError;
@@ -36,10 +41,10 @@ inline Outcome from_key(const KeyStatus& s) {
   return {kIoError, s.path};
 }
 
-#define TMB_TRY(expr)                  \
-  do {                                 \
+#define TMB_TRY(expr)                    \
+  do {                                   \
     ::tmb::records::Outcome o_ = (expr); \
-    if (!o_.ok()) return o_;           \
+    if (!o_.ok()) return o_;             \
   } while (0)
 
 }  // namespace tmb::records

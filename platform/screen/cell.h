@@ -12,8 +12,22 @@ constexpr int kColumns = 80;
 // PC colours 0-15: black, blue, green, cyan, red, magenta, brown, light grey, then the
 // bright ones (dark grey .. white).
 enum Colour : uint8_t {
-  kBlack = 0, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey,
-  kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
+  kBlack = 0,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGrey,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite
 };
 
 // PC text attribute: bits 0-3 foreground (0-15), 4-6 background (0-7), 7 blink.

@@ -131,12 +131,18 @@ void Display::draw_row_rule(int row, int left, int right, uint8_t attr) {
     if (!inside(row, c)) continue;
     const char32_t old = at(row, c).ch;
     char32_t ch = kSingleH;
-    if (c == left && old == kDoubleV) ch = U'\u255F';
-    else if (c == left && old == kSingleV) ch = U'\u251C';
-    else if (c == right && old == kDoubleV) ch = U'\u2562';
-    else if (c == right && old == kSingleV) ch = U'\u2524';
-    else if (old == kDoubleV) ch = U'\u256B';
-    else if (old == kSingleV) ch = U'\u253C';
+    if (c == left && old == kDoubleV)
+      ch = U'\u255F';
+    else if (c == left && old == kSingleV)
+      ch = U'\u251C';
+    else if (c == right && old == kDoubleV)
+      ch = U'\u2562';
+    else if (c == right && old == kSingleV)
+      ch = U'\u2524';
+    else if (old == kDoubleV)
+      ch = U'\u256B';
+    else if (old == kSingleV)
+      ch = U'\u253C';
     at(row, c) = Cell{ch, attr};
   }
 }
@@ -146,12 +152,18 @@ void Display::draw_column_rule(int column, int top, int bottom, uint8_t attr) {
     if (!inside(r, column)) continue;
     const char32_t old = at(r, column).ch;
     char32_t ch = kSingleV;
-    if (r == top && old == kDoubleH) ch = U'\u2564';
-    else if (r == top && old == kSingleH) ch = U'\u252C';
-    else if (r == bottom && old == kDoubleH) ch = U'\u2567';
-    else if (r == bottom && old == kSingleH) ch = U'\u2534';
-    else if (old == kDoubleH) ch = U'\u256A';
-    else if (old == kSingleH) ch = U'\u253C';
+    if (r == top && old == kDoubleH)
+      ch = U'\u2564';
+    else if (r == top && old == kSingleH)
+      ch = U'\u252C';
+    else if (r == bottom && old == kDoubleH)
+      ch = U'\u2567';
+    else if (r == bottom && old == kSingleH)
+      ch = U'\u2534';
+    else if (old == kDoubleH)
+      ch = U'\u256A';
+    else if (old == kSingleH)
+      ch = U'\u253C';
     at(r, column) = Cell{ch, attr};
   }
 }

@@ -60,7 +60,8 @@ class Display {
   // The attribute output declared as `declared` (with a bright and blink of its own) shows in.
   uint8_t resolve(Colours declared, bool bright = false, bool blink = false) const;
 
-  void put_text(int row, int column, std::string_view text, uint8_t attr, Rect clip = kWholeDisplay);
+  void put_text(int row, int column, std::string_view text, uint8_t attr,
+                Rect clip = kWholeDisplay);
   void fill(Rect area, uint8_t attr, char32_t ch = U' ');
   void set_attribute(Rect area, uint8_t attr);
   // Moves the area's lines up by n (down when n < 0); the lines left free are blanked in attr.

@@ -31,9 +31,11 @@ constexpr Tables kTables = make_tables();
 // The register after folding `p`: eight bytes a step by the tables.
 uint32_t by_tables(uint32_t c, const uint8_t* p, std::size_t n) {
   while (n >= 8) {
-    const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    const uint32_t lo =
+        c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
     c = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
-        kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
+        kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^
+        kTables[0][p[7]];
     p += 8;
     n -= 8;
   }
@@ -49,11 +51,14 @@ uint32_t by_tables(uint32_t c, const uint8_t* p, std::size_t n) {
 // Barrett quotient. `n` is a multiple of 16, at least 64.
 #define TMB_MULTIPLY __attribute__((target("pclmul,sse4.1")))
 
-TMB_MULTIPLY inline __m128i load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+TMB_MULTIPLY inline __m128i load(const uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
 
 // a * x^k folded onto the next 16 bytes b, for the pair of constants k.
 TMB_MULTIPLY inline __m128i fold(__m128i a, __m128i k, __m128i b) {
-  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), b);
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), b);
 }
 
 TMB_MULTIPLY uint32_t by_multiplication(uint32_t c, const uint8_t* p, std::size_t n) {
@@ -76,7 +81,8 @@ TMB_MULTIPLY uint32_t by_multiplication(uint32_t c, const uint8_t* p, std::size_
   for (; n >= 16; p += 16, n -= 16) x = fold(x, fold16, load(p));
   // 128 bits to 96, then to 64.
   x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(x, fold16, 0x10));
-  x = _mm_xor_si128(_mm_srli_si128(x, 4), _mm_clmulepi64_si128(_mm_and_si128(x, low32), fold8, 0x00));
+  x = _mm_xor_si128(_mm_srli_si128(x, 4),
+                    _mm_clmulepi64_si128(_mm_and_si128(x, low32), fold8, 0x00));
   // Barrett reduction to the 32-bit register.
   __m128i q = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
   q = _mm_clmulepi64_si128(_mm_and_si128(q, low32), barrett, 0x00);

@@ -200,7 +200,8 @@ void FaultStorage::fail_at(uint64_t n, int code, bool for_good) {
   code_ = code;
 }
 
-Status FaultStorage::open(const std::string& path, OpenMode mode, std::unique_ptr<RandomFile>* out) {
+Status FaultStorage::open(const std::string& path, OpenMode mode,
+                          std::unique_ptr<RandomFile>* out) {
   if (Status s = inject(kOpen, path); !s.ok()) return s;
   std::unique_ptr<RandomFile> f;
   if (Status s = base_.open(path, mode, &f); !s.ok()) return s;
@@ -275,8 +276,10 @@ void FaultStorage::power_cut(const std::function<bool(const std::string&, std::s
       if (op.truncate) {
         image.resize(op.offset, 0);
       } else {
-        if (image.size() < op.offset + op.bytes.size()) image.resize(op.offset + op.bytes.size(), 0);
-        std::copy(op.bytes.begin(), op.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(op.offset));
+        if (image.size() < op.offset + op.bytes.size())
+          image.resize(op.offset + op.bytes.size(), 0);
+        std::copy(op.bytes.begin(), op.bytes.end(),
+                  image.begin() + static_cast<std::ptrdiff_t>(op.offset));
       }
     }
     std::unique_ptr<RandomFile> f;

@@ -64,7 +64,10 @@ class FaultStorage final : public Storage {
 
   // The n-th counted call from now (1 = the next) fails with `code`.
   void fail_at(uint64_t n, int code, bool for_good);
-  void clear_fault() { fail_at_ = 0; failing_ = false; }
+  void clear_fault() {
+    fail_at_ = 0;
+    failing_ = false;
+  }
   // Whether an injected failure has been returned since fail_at().
   bool fault_fired() const { return fired_; }
   // Counted calls so far.
@@ -75,7 +78,9 @@ class FaultStorage final : public Storage {
   // Keeps the unsynced writes for which keep(path, index) is true; see above.
   void power_cut(const std::function<bool(const std::string& path, std::size_t index)>& keep);
   // A process killed: every write stays, every handle dies.
-  void kill() { power_cut([](const std::string&, std::size_t) { return true; }); }
+  void kill() {
+    power_cut([](const std::string&, std::size_t) { return true; });
+  }
 
   struct Pending;
 

@@ -63,7 +63,8 @@ class MemoryFile final : public RandomFile {
 
 }  // namespace
 
-Status MemoryStorage::open(const std::string& path, OpenMode mode, std::unique_ptr<RandomFile>* out) {
+Status MemoryStorage::open(const std::string& path, OpenMode mode,
+                           std::unique_ptr<RandomFile>* out) {
   const std::string key = upper(path);
   auto it = files_.find(key);
   if (mode == OpenMode::kCreate) {

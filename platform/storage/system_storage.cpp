@@ -145,7 +145,8 @@ class PosixFile final : public RandomFile {
       unmap();
       struct stat st;
       if (::fstat(fd_, &st) != 0) return nullptr;
-      void* p = ::mmap(nullptr, kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(start));
+      void* p = ::mmap(nullptr, kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                       static_cast<off_t>(start));
       if (p == MAP_FAILED) return nullptr;
       view_ = static_cast<uint8_t*>(p);
       view_offset_ = start;
@@ -161,20 +162,23 @@ class PosixFile final : public RandomFile {
 
   void will_read(uint64_t offset, std::size_t length) override {
     const uint64_t end = offset + length;
-    if (reading_ == nullptr || length > kSmallRead || end > known_size_ || end > reading_length_) return;
+    if (reading_ == nullptr || length > kSmallRead || end > known_size_ || end > reading_length_)
+      return;
     if (!filled_[offset / kStretch] || !filled_[(end - 1) / kStretch]) return;  // a fault: not now
     for (uint64_t at = offset; at < end; at += 64) __builtin_prefetch(reading_ + at);
     __builtin_prefetch(reading_ + end - 1);
   }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
-    if (out.size() <= kSmallRead && ++small_reads_ > kReadsBeforeView && from_reading_view(offset, out)) {
+    if (out.size() <= kSmallRead && ++small_reads_ > kReadsBeforeView &&
+        from_reading_view(offset, out)) {
       *got = out.size();
       return Status::Ok();
     }
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         *got = done;
@@ -191,7 +195,8 @@ class PosixFile final : public RandomFile {
     note_write(offset + data.size());
     std::size_t done = 0;
     while (done < data.size()) {
-      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         return failure(errno, path_, "pwrite");
@@ -315,7 +320,8 @@ class PosixFile final : public RandomFile {
            uint64_t{fs.f_bavail} * fs.f_frsize < kSpareForViews + (to - backed_until_))) {
         return false;
       }
-      stretch_ahead_ = synced_since_fill_ ? kLeastAhead : std::min(stretch_ahead_ * 2, kWritingAhead);
+      stretch_ahead_ =
+          synced_since_fill_ ? kLeastAhead : std::min(stretch_ahead_ * 2, kWritingAhead);
       synced_since_fill_ = false;
     }
     while (backed_until_ < to) {
@@ -410,8 +416,8 @@ class PosixFile final : public RandomFile {
   uint64_t stretch_ahead_ = kLeastAhead;
   const uint8_t* reading_ = nullptr;
   uint64_t reading_length_ = 0;
-  std::vector<bool> filled_;  // stretches of the reading view already in
-  uint64_t known_size_ = 0;  // the file is at least this long
+  std::vector<bool> filled_;      // stretches of the reading view already in
+  uint64_t known_size_ = 0;       // the file is at least this long
   uint64_t solid_until_ = 0;      // blocks allocated up to here at the last sync
   bool overwrites_only_ = false;  // since the last sync
   uint64_t small_reads_ = 0;
@@ -464,8 +470,12 @@ class PosixStorage final : public Storage {
         if (is_read_only(real)) return {kFileOpenedReadOnly, "no write permission bit", path};
         flags |= O_RDWR;
         break;
-      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
-      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kReadOnly:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kCreate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     int fd;
     do {

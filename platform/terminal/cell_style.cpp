@@ -36,16 +36,46 @@ namespace {
 // Box drawing U+2500 .. U+257F: the plain lines; every other piece is a corner or a join.
 char32_t plain_line(char32_t ch) {
   switch (ch) {
-    case U'─': case U'━': case U'┄': case U'┅': case U'┈': case U'┉': case U'╌': case U'╍':
-    case U'═': case U'╴': case U'╶': case U'╸': case U'╺': case U'╼': case U'╾':
+    case U'─':
+    case U'━':
+    case U'┄':
+    case U'┅':
+    case U'┈':
+    case U'┉':
+    case U'╌':
+    case U'╍':
+    case U'═':
+    case U'╴':
+    case U'╶':
+    case U'╸':
+    case U'╺':
+    case U'╼':
+    case U'╾':
       return U'-';
-    case U'│': case U'┃': case U'┆': case U'┇': case U'┊': case U'┋': case U'╎': case U'╏':
-    case U'║': case U'╵': case U'╷': case U'╹': case U'╻': case U'╽': case U'╿':
+    case U'│':
+    case U'┃':
+    case U'┆':
+    case U'┇':
+    case U'┊':
+    case U'┋':
+    case U'╎':
+    case U'╏':
+    case U'║':
+    case U'╵':
+    case U'╷':
+    case U'╹':
+    case U'╻':
+    case U'╽':
+    case U'╿':
       return U'|';
-    case U'╱': return U'/';
-    case U'╲': return U'\\';
-    case U'╳': return U'X';
-    default: return U'+';
+    case U'╱':
+      return U'/';
+    case U'╲':
+      return U'\\';
+    case U'╳':
+      return U'X';
+    default:
+      return U'+';
   }
 }
 

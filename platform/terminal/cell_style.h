@@ -8,9 +8,9 @@
 namespace tmb::terminal {
 
 struct CellStyle {
-  int fore = 7;          // terminal colour number; -1 when the terminal has no colour
+  int fore = 7;  // terminal colour number; -1 when the terminal has no colour
   int back = 0;
-  bool bold = false;     // stands in for a bright foreground on terminals of 8 colours
+  bool bold = false;  // stands in for a bright foreground on terminals of 8 colours
   bool blink = false;
   bool reverse = false;  // stands in for a background on terminals without colour
   friend bool operator==(const CellStyle&, const CellStyle&) = default;

@@ -50,10 +50,12 @@ int32_t text_to_number(std::string_view s) {
   int64_t v = 0;
   for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
     v = v * 10 + (s[i] - '0');
-    if (v > int64_t{std::numeric_limits<int32_t>::max()} + 1) v = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    if (v > int64_t{std::numeric_limits<int32_t>::max()} + 1)
+      v = int64_t{std::numeric_limits<int32_t>::max()} + 1;
   }
   if (negative) v = -v;
-  v = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  v = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                          std::numeric_limits<int32_t>::max());
   return static_cast<int32_t>(v);
 }
 

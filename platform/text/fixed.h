@@ -51,7 +51,10 @@ int compare_text(std::string_view a, std::string_view b);
 int32_t text_to_number(std::string_view s);
 
 // Little-endian fixed-width integers in byte buffers. Callers guarantee the bytes exist.
-inline void put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void put_u16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
 inline void put_u32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -93,12 +96,23 @@ struct Text {
   Text(std::string_view s) { assign(s); }  // NOLINT: implicit like the system's assignment
   Text(const char* s) { assign(s); }       // NOLINT
   template <std::size_t M>
-  Text(const Text<M>& o) { assign(o.view()); }  // NOLINT
+  Text(const Text<M>& o) {
+    assign(o.view());
+  }  // NOLINT
 
-  Text& operator=(std::string_view s) { assign(s); return *this; }
-  Text& operator=(const char* s) { assign(s); return *this; }
+  Text& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  Text& operator=(const char* s) {
+    assign(s);
+    return *this;
+  }
   template <std::size_t M>
-  Text& operator=(const Text<M>& o) { assign(o.view()); return *this; }
+  Text& operator=(const Text<M>& o) {
+    assign(o.view());
+    return *this;
+  }
 
   void assign(std::string_view s) {
     const std::size_t n = std::min(s.size(), N);
@@ -111,15 +125,21 @@ struct Text {
   char* data() { return c.data(); }
   const char* data() const { return c.data(); }
 
-  std::string_view view() const { return {c.data(), N}; }      // all N characters
+  std::string_view view() const { return {c.data(), N}; }  // all N characters
   std::string_view trimmed() const { return trim_right(view()); }
-  std::string str() const { return std::string(trimmed()); }    // without trailing blanks
+  std::string str() const { return std::string(trimmed()); }  // without trailing blanks
   bool is_blank() const { return trimmed().empty(); }
-  void to_upper() { for (auto& ch : c) ch = upper_char(ch); }
+  void to_upper() {
+    for (auto& ch : c) ch = upper_char(ch);
+  }
 
-  friend bool operator==(const Text& a, std::string_view b) { return compare_text(a.view(), b) == 0; }
+  friend bool operator==(const Text& a, std::string_view b) {
+    return compare_text(a.view(), b) == 0;
+  }
   template <std::size_t M>
-  friend bool operator==(const Text& a, const Text<M>& b) { return compare_text(a.view(), b.view()) == 0; }
+  friend bool operator==(const Text& a, const Text<M>& b) {
+    return compare_text(a.view(), b.view()) == 0;
+  }
   friend std::strong_ordering operator<=>(const Text& a, std::string_view b) {
     return compare_text(a.view(), b) <=> 0;
   }
@@ -133,7 +153,10 @@ struct Text {
 struct Num32 {
   uint8_t b[4];
   Num32(int32_t v = 0) { put_i32(b, v); }  // NOLINT: implicit like an int
-  Num32& operator=(int32_t v) { put_i32(b, v); return *this; }
+  Num32& operator=(int32_t v) {
+    put_i32(b, v);
+    return *this;
+  }
   operator int32_t() const { return get_i32(b); }  // NOLINT
 };
 

@@ -51,7 +51,8 @@ TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   std::filesystem::create_directories(dir.file("data"));
-  Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(), {{"TMB_DRIVE_D", dir.path()}});
+  Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(),
+         {{"TMB_DRIVE_D", dir.path()}});
   ASSERT_TRUE(reach_main_menu(t, "D:\\DATA"));
 
   // Three cemeteries, one after another, through "ENTER CEMETERY LOCATION DATA".
@@ -89,8 +90,9 @@ TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
   t.keys({"Down", "DC"});
   ASSERT_TRUE(t.wait_for_text("Press Enter to Delete")) << t.dump();
   t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_until([&](const auto&) { return showing(t, {"  5  EAST GATE", " 30  RIVERSIDE"}); }))
-      << t.dump();
+  ASSERT_TRUE(t.wait_until([&](const auto&) {
+    return showing(t, {"  5  EAST GATE", " 30  RIVERSIDE"});
+  })) << t.dump();
 
   t.keys({"Escape"});
   ASSERT_TRUE(wait_gone(t, "SELECT CEMETERY")) << t.dump();

@@ -22,7 +22,8 @@ class EnterLocE2e : public ::testing::Test {
     std::filesystem::create_directories(dir_.file("data"));
     std::filesystem::create_directories(dir_.file("start"));
     path_ = dir_.file("data");
-    for (char& c : path_) c = c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    for (char& c : path_)
+      c = c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   }
 
   // Starts the program and goes through the start-up to the main menu.
@@ -52,14 +53,16 @@ TEST_F(EnterLocE2e, TwoCemeteriesStayOnTheDiskAcrossARestart) {
       t.keys({"Tab"});
       // Written: the form is blank again.
       ASSERT_TRUE(t.wait_until([&](const auto& rows) {
-        return std::none_of(rows.begin(), rows.end(),
-                            [](const std::string& r) { return r.find("BY THE CHURCH") != std::string::npos; });
+        return std::none_of(rows.begin(), rows.end(), [](const std::string& r) {
+          return r.find("BY THE CHURCH") != std::string::npos;
+        });
       })) << t.dump();
     }
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_until([&](const auto& rows) {
-      return std::none_of(rows.begin(), rows.end(),
-                          [](const std::string& r) { return r.find("CEMETARY ID NUMBER") != std::string::npos; });
+      return std::none_of(rows.begin(), rows.end(), [](const std::string& r) {
+        return r.find("CEMETARY ID NUMBER") != std::string::npos;
+      });
     })) << t.dump();
     t.keys({"C-Escape"});
     ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();

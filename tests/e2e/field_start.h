@@ -13,7 +13,8 @@ namespace tmb::e2e {
 inline ::testing::AssertionResult reach_main_menu(Tmux& t, const std::string& path) {
   auto stage = [&](const char* text) {
     return t.wait_for_text(text) ? ::testing::AssertionSuccess()
-                                 : ::testing::AssertionFailure() << "no \"" << text << "\"\n" << t.dump();
+                                 : ::testing::AssertionFailure() << "no \"" << text << "\"\n"
+                                                                 << t.dump();
   };
   if (auto r = stage("ENTER PATH TO YOUR DATA DISK"); !r) return r;
   t.type(path);

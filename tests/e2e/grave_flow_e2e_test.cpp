@@ -28,9 +28,10 @@ std::string trimmed(std::string s) {
 
 // A grave as "id|number|last|first|soundex|born|died|war|transfer mark|remarks".
 std::string grave_line(const std::string& r, const std::string& remarks) {
-  return r.substr(0, 4) + "|" + std::to_string(number_at(r, 4)) + "|" + trimmed(r.substr(8, 19)) + "|" +
-         trimmed(r.substr(27, 20)) + "|" + r.substr(47, 5) + "|" + r.substr(52, 9) + "|" + r.substr(61, 9) + "|" +
-         trimmed(r.substr(70, 8)) + "|" + std::to_string(static_cast<unsigned char>(r[78])) + "|" + remarks;
+  return r.substr(0, 4) + "|" + std::to_string(number_at(r, 4)) + "|" + trimmed(r.substr(8, 19)) +
+         "|" + trimmed(r.substr(27, 20)) + "|" + r.substr(47, 5) + "|" + r.substr(52, 9) + "|" +
+         r.substr(61, 9) + "|" + trimmed(r.substr(70, 8)) + "|" +
+         std::to_string(static_cast<unsigned char>(r[78])) + "|" + remarks;
 }
 
 bool wait_gone(Tmux& t, const std::string& text) {
@@ -49,7 +50,8 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   std::filesystem::create_directories(dir.file("data"));
-  Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(), {{"TMB_DRIVE_D", dir.path()}});
+  Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(),
+         {{"TMB_DRIVE_D", dir.path()}});
   ASSERT_TRUE(reach_main_menu(t, "D:\\DATA"));
 
   // A cemetery entered as the number 12: stored with a blank in front.
@@ -107,9 +109,12 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
     }
     ASSERT_TRUE(t.wait_until([&](const std::vector<std::string>& s) {
       for (const auto& row : s)
-        if (row.find("FIRST NAME     :") != std::string::npos) return row.find(g.first) == std::string::npos;
+        if (row.find("FIRST NAME     :") != std::string::npos)
+          return row.find(g.first) == std::string::npos;
       return false;
-    })) << "the form did not clear after " << g.first << " " << g.last << "\n" << t.dump();
+    })) << "the form did not clear after "
+        << g.first << " " << g.last << "\n"
+        << t.dump();
   }
   t.keys({"Escape"});
   ASSERT_TRUE(wait_gone(t, "ENTER GRAVES DATA")) << t.dump();
@@ -140,7 +145,8 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
   ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();
 
   std::vector<std::string> stored;
-  for (const auto& [r, memo] : live_records(dir.file("data/FIELDATA.DAT"), dir.file("data/FIELDATA.MEM"), 79))
+  for (const auto& [r, memo] :
+       live_records(dir.file("data/FIELDATA.DAT"), dir.file("data/FIELDATA.MEM"), 79))
     stored.push_back(grave_line(r, memo));
   std::sort(stored.begin(), stored.end());
   const std::vector<std::string> expected = {
@@ -150,10 +156,12 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
       " 12 |4|JONES|ANNA|J5200|30JUN1895|         ||0|",
   };
   EXPECT_EQ(stored, expected);
-  const auto cemeteries = live_records(dir.file("data/LOC_DAT.DAT"), dir.file("data/LOC_DAT.MEM"), 38);
+  const auto cemeteries =
+      live_records(dir.file("data/LOC_DAT.DAT"), dir.file("data/LOC_DAT.MEM"), 38);
   ASSERT_EQ(cemeteries.size(), 1u);
   EXPECT_EQ(cemeteries[0].first.substr(30, 4), " 12 ");
-  EXPECT_EQ(number_at(cemeteries[0].first, 34), 5) << "the deleted grave's number is not given back";
+  EXPECT_EQ(number_at(cemeteries[0].first, 34), 5)
+      << "the deleted grave's number is not given back";
 }
 
 #endif

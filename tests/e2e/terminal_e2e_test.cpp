@@ -31,11 +31,11 @@ class TerminalE2e : public ::testing::Test {
 
   std::unique_ptr<Tmux> start_demo(const Tmux::Env& env = {},
                                    const std::string& extended_keys = "always") {
-    auto t = std::make_unique<Tmux>(
-        Tmux::shell_script(shell_quote(TMB_TERM_DEMO_PATH) + " --pid-file " +
-                               shell_quote(dir_.file("pid")),
-                           dir_.path()),
-        dir_.path(), env, extended_keys);
+    auto t =
+        std::make_unique<Tmux>(Tmux::shell_script(shell_quote(TMB_TERM_DEMO_PATH) + " --pid-file " +
+                                                      shell_quote(dir_.file("pid")),
+                                                  dir_.path()),
+                               dir_.path(), env, extended_keys);
     EXPECT_TRUE(t->wait_for_text("Keys: 0")) << t->dump();
     return t;
   }
@@ -63,9 +63,8 @@ class TerminalE2e : public ::testing::Test {
     EXPECT_EQ(t.display("#{alternate_on}"), "0");
     EXPECT_FALSE(t.wait_for_text(own_text, 0)) << "the program's screen is still shown\n"
                                                << t.dump();
-    ASSERT_TRUE(t.wait_until([&](const auto&) {
-      return !read_file(dir_.file("after")).empty();
-    })) << t.dump();
+    ASSERT_TRUE(t.wait_until([&](const auto&) { return !read_file(dir_.file("after")).empty(); }))
+        << t.dump();
     EXPECT_EQ(read_file(dir_.file("after")), read_file(dir_.file("before")))
         << "terminal modes differ after the program";
   }
@@ -75,15 +74,17 @@ class TerminalE2e : public ::testing::Test {
 
 TEST_F(TerminalE2e, KeysAsTheTerminalSendsThem) {
   auto t = start_demo();
-  struct Case { std::string_view tmux_key, name; };
+  struct Case {
+    std::string_view tmux_key, name;
+  };
   const std::vector<Case> cases = {
-      {"C-Enter", "C-Enter"}, {"C-Escape", "C-Esc"}, {"F2", "C-Enter"},  {"F3", "C-Esc"},
-      {"C-PPage", "C-PgUp"},  {"C-NPage", "C-PgDn"}, {"S-F1", "S-F1"},   {"F1", "F1"},
-      {"F12", "F12"},         {"Home", "Home"},      {"End", "End"},     {"PPage", "PgUp"},
-      {"NPage", "PgDn"},      {"IC", "Ins"},         {"DC", "Del"},      {"Up", "Up"},
-      {"Down", "Down"},       {"Left", "Left"},      {"Right", "Right"}, {"Tab", "Tab"},
-      {"BTab", "S-Tab"},      {"BSpace", "Backspace"}, {"Enter", "Enter"}, {"C-j", "C-Enter"},
-      {"C-q", "C-Q"},         {"C-Left", "C-Left"},  {"C-Right", "C-Right"},
+      {"C-Enter", "C-Enter"}, {"C-Escape", "C-Esc"},   {"F2", "C-Enter"},      {"F3", "C-Esc"},
+      {"C-PPage", "C-PgUp"},  {"C-NPage", "C-PgDn"},   {"S-F1", "S-F1"},       {"F1", "F1"},
+      {"F12", "F12"},         {"Home", "Home"},        {"End", "End"},         {"PPage", "PgUp"},
+      {"NPage", "PgDn"},      {"IC", "Ins"},           {"DC", "Del"},          {"Up", "Up"},
+      {"Down", "Down"},       {"Left", "Left"},        {"Right", "Right"},     {"Tab", "Tab"},
+      {"BTab", "S-Tab"},      {"BSpace", "Backspace"}, {"Enter", "Enter"},     {"C-j", "C-Enter"},
+      {"C-q", "C-Q"},         {"C-Left", "C-Left"},    {"C-Right", "C-Right"},
   };
   std::string expected;
   int count = 0;
@@ -210,9 +211,7 @@ TEST_F(TerminalE2e, EveryWayOutRestoresTheTerminal) {
     std::function<void(Tmux&, int pid)> end;
     int status;
   };
-  const auto by_key = [](std::string_view key) {
-    return [key](Tmux& t, int) { t.keys({key}); };
-  };
+  const auto by_key = [](std::string_view key) { return [key](Tmux& t, int) { t.keys({key}); }; };
   const auto by_signal = [](int sig) { return [sig](Tmux&, int pid) { ::kill(pid, sig); }; };
   const std::vector<Case> cases = {
       {"normal end", by_key("F10"), 0},

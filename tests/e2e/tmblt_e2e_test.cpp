@@ -80,16 +80,21 @@ TEST_P(TmbltE2e, StartsOpensTheFilesAndEndsByCtrlEsc) {
   t.keys({way.end_key});
   ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();
   EXPECT_EQ(t.display("#{alternate_on}"), "0");
-  ASSERT_TRUE(t.wait_until([&](const auto&) { return !read_file(dir_.file("after")).empty(); })) << t.dump();
-  EXPECT_EQ(read_file(dir_.file("after")), read_file(dir_.file("before"))) << "terminal modes differ";
+  ASSERT_TRUE(t.wait_until([&](const auto&) { return !read_file(dir_.file("after")).empty(); }))
+      << t.dump();
+  EXPECT_EQ(read_file(dir_.file("after")), read_file(dir_.file("before")))
+      << "terminal modes differ";
 
   std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(data)) files.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(data))
+    files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
-  const std::vector<std::string> expected = {"FIELDATA.DAT", "FIELDATA.K01", "FIELDATA.K02", "FIELDATA.MEM",
-                                             "LOC_DAT.DAT",  "LOC_DAT.K01",  "LOC_DAT.MEM"};
+  const std::vector<std::string> expected = {"FIELDATA.DAT", "FIELDATA.K01", "FIELDATA.K02",
+                                             "FIELDATA.MEM", "LOC_DAT.DAT",  "LOC_DAT.K01",
+                                             "LOC_DAT.MEM"};
   EXPECT_EQ(files, expected);
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.file("start"))) << "nothing is written where it started";
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.file("start")))
+      << "nothing is written where it started";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, TmbltE2e,

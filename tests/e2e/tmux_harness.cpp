@@ -66,16 +66,35 @@ void apply_sgr(StyledCell& style, std::string_view params) {
   for (size_t i = 0; i < n.size(); ++i) {
     const int p = n[i];
     switch (p) {
-      case 0: style = StyledCell{}; continue;
-      case 1: style.bold = true; continue;
-      case 5: style.blink = true; continue;
-      case 7: style.reverse = true; continue;
-      case 22: style.bold = false; continue;
-      case 25: style.blink = false; continue;
-      case 27: style.reverse = false; continue;
-      case 39: style.fore = -1; continue;
-      case 49: style.back = -1; continue;
-      default: break;
+      case 0:
+        style = StyledCell{};
+        continue;
+      case 1:
+        style.bold = true;
+        continue;
+      case 5:
+        style.blink = true;
+        continue;
+      case 7:
+        style.reverse = true;
+        continue;
+      case 22:
+        style.bold = false;
+        continue;
+      case 25:
+        style.blink = false;
+        continue;
+      case 27:
+        style.reverse = false;
+        continue;
+      case 39:
+        style.fore = -1;
+        continue;
+      case 49:
+        style.back = -1;
+        continue;
+      default:
+        break;
     }
     if (p >= 30 && p <= 37) {
       style.fore = p - 30;

@@ -1,10 +1,10 @@
+#include "shared/records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "shared/records.h"
 
 namespace tmb::shared {
 namespace {
@@ -63,12 +63,18 @@ TEST(Records, GraveFileDeclaration) {
   EXPECT_EQ(d.prefix, "FLD");
   EXPECT_EQ(d.record_length, 79u);
   const auto T = FieldType::kText;
-  expect_fields(d, {{"CEMETERY_NUM", T, 0, 4},    {"ADD_NUM", FieldType::kNumber, 4, 4},
-                    {"LAST_NAME", T, 8, 19},      {"FIRST_NAME", T, 27, 20},
-                    {"SOUNDEX", T, 47, 5},        {"DAY_OF_BIRTH", T, 52, 2},
-                    {"MON_OF_BIRTH", T, 54, 3},   {"YR_OF_BIRTH", T, 57, 4},
-                    {"DAY_OF_DEATH", T, 61, 2},   {"MON_OF_DEATH", T, 63, 3},
-                    {"YR_OF_DEATH", T, 66, 4},    {"WAR_VETERAN", T, 70, 8},
+  expect_fields(d, {{"CEMETERY_NUM", T, 0, 4},
+                    {"ADD_NUM", FieldType::kNumber, 4, 4},
+                    {"LAST_NAME", T, 8, 19},
+                    {"FIRST_NAME", T, 27, 20},
+                    {"SOUNDEX", T, 47, 5},
+                    {"DAY_OF_BIRTH", T, 52, 2},
+                    {"MON_OF_BIRTH", T, 54, 3},
+                    {"YR_OF_BIRTH", T, 57, 4},
+                    {"DAY_OF_DEATH", T, 61, 2},
+                    {"MON_OF_DEATH", T, 63, 3},
+                    {"YR_OF_DEATH", T, 66, 4},
+                    {"WAR_VETERAN", T, 70, 8},
                     {"TRANSFERED", FieldType::kByte, 78, 1}});
   ASSERT_TRUE(d.memo.has_value());
   EXPECT_EQ(d.memo->name, "REMARKS");
@@ -124,7 +130,11 @@ TEST(Records, GraveBufferBytes) {
   FLD.REMARKS = "*MARY SMITH* WIFE";
   const auto* b = FLD.bytes().data();
   ASSERT_EQ(FLD.bytes().size(), 79u + 350u);
-  struct Slice { const char* field; std::size_t offset; std::string bytes; };
+  struct Slice {
+    const char* field;
+    std::size_t offset;
+    std::string bytes;
+  };
   const Slice slices[] = {
       {"CEMETERY_NUM", 0, "12  "},
       {"ADD_NUM", 4, "\x04\x03\x02\x01"},
@@ -164,8 +174,8 @@ TEST(Records, NewBuffersAreBlankWithZeroNumbers) {
 // The two cemetery forms store the same typed number in two ways; both must survive side by
 // side as different identifiers.
 TEST(Records, CemeteryIdentifiersOfBothFormsSideBySide) {
-  LocDatRecord entered;   // entry form: 3 right-aligned places, then a blank
-  LocDatRecord updated;   // update form: as typed, blank-padded
+  LocDatRecord entered;  // entry form: 3 right-aligned places, then a blank
+  LocDatRecord updated;  // update form: as typed, blank-padded
   entered.CEMT_NAME = "ST MARY";
   entered.CEMT_ID_NUM = " 12 ";
   entered.LAST_ADD = 258;

@@ -1,14 +1,16 @@
+#include "shared/soundex.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "shared/soundex.h"
 
 namespace tmb::shared {
 namespace {
 
 TEST(Soundex, Codes) {
-  struct Case { std::string name, code, why; };
+  struct Case {
+    std::string name, code, why;
+  };
   const Case cases[] = {
       {"SMITH", "S5300", "vowels and H skipped, two places left 0"},
       {"LEE", "L0000", "the first E merged into the second, which has digit 0"},
@@ -39,7 +41,8 @@ TEST(Soundex, Codes) {
       {"SMITH JONES", "S5325", "a blank is skipped, later words count"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SOUNDEX(std::string_view(c.name)).view(), c.code) << "SOUNDEX(\"" << c.name << "\"): " << c.why;
+    EXPECT_EQ(SOUNDEX(std::string_view(c.name)).view(), c.code)
+        << "SOUNDEX(\"" << c.name << "\"): " << c.why;
   }
 }
 

@@ -120,7 +120,9 @@ class MasterCemeteryTest : public ::testing::Test {
     return out;
   }
 
-  End run(const std::function<void()>& procedure) { return testing_support::run_on(term, procedure); }
+  End run(const std::function<void()>& procedure) {
+    return testing_support::run_on(term, procedure);
+  }
 
   Shot shot(std::size_t i) const { return Shot{term.shots().at(i)}; }
   Shot last_shot() const { return Shot{term.shots().back()}; }

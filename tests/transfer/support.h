@@ -4,16 +4,16 @@
 // fields of the set form, the row-25 lines and the records of TMBPRO.DAT.
 #pragma once
 
-#include <initializer_list>
-#include <optional>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/records/errors.h"
 #include "platform/records/data_file.h"
+#include "platform/records/errors.h"
 #include "platform/records/file.h"
 #include "shared/records.h"
 #include "shared/session.h"
@@ -177,7 +177,8 @@ inline std::vector<std::string> set_records(const ScratchTree& tree) {
     }
   }
   const auto key = [](const std::string& r) { return upper(std::string_view(r).substr(0, 12)); };
-  std::stable_sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
   return out;
 }
 

@@ -19,8 +19,8 @@
 #include "platform/records/file.h"
 #include "platform/storage/memory_storage.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "shared/soundex.h"
 #include "shared/session.h"
+#include "shared/soundex.h"
 #include "tests/support/program_support.h"
 #include "transfer/tmbxfer.h"
 
@@ -196,7 +196,9 @@ class TransferTest : public ::testing::Test {
     forms::alert_keys(keys::kCtrlEnter);
   }
 
-  End run(const std::function<void()>& procedure) { return testing_support::run_on(term, procedure); }
+  End run(const std::function<void()>& procedure) {
+    return testing_support::run_on(term, procedure);
+  }
   // TRANSFER with the delete question answered YES or NO, then `keys`.
   End transfer(bool delete_source, std::initializer_list<std::string_view> keys = {}) {
     if (delete_source) term.press("Left");

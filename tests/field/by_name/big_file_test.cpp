@@ -42,9 +42,11 @@ TEST_F(BigFile, OpensSearchesAndPagesHoldingOnePage) {
   // Key order: last name, then first name as 20 blank-padded characters.
   auto key = [](const std::string& row) {
     const auto slash = row.find('/');
-    return std::string(Text<19>(row.substr(0, slash)).view()) + std::string(Text<20>(row.substr(slash + 1)).view());
+    return std::string(Text<19>(row.substr(0, slash)).view()) +
+           std::string(Text<20>(row.substr(slash + 1)).view());
   };
-  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+  std::sort(order.begin(), order.end(),
+            [&](const auto& a, const auto& b) { return key(a) < key(b); });
 
   std::size_t most_rows = 0;
   term.on_read = [&] {
@@ -56,7 +58,9 @@ TEST_F(BigFile, OpensSearchesAndPagesHoldingOnePage) {
     return std::string(trim_right(last)) + "/" + std::string(trim_right(first));
   };
   const auto first_c = std::lower_bound(order.begin(), order.end(), std::string("C"),
-                                        [&](const std::string& row, const std::string& v) { return key(row) < key(v + "/"); }) -
+                                        [&](const std::string& row, const std::string& v) {
+                                          return key(row) < key(v + "/");
+                                        }) -
                        order.begin();
 
   struct Step {
@@ -84,8 +88,10 @@ TEST_F(BigFile, OpensSearchesAndPagesHoldingOnePage) {
   const auto& shots = term.shots();
   ASSERT_EQ(shots.size(), std::size(steps)) << keys();
   for (std::size_t i = 0; i < std::size(steps); ++i) {
-    EXPECT_EQ(page_row(shots[i], 1), order[steps[i].first]) << "after " << (i == 0 ? "opening" : steps[i].keys);
-    EXPECT_EQ(page_row(shots[i], 18), order[steps[i].first + 17]) << "after " << (i == 0 ? "opening" : steps[i].keys);
+    EXPECT_EQ(page_row(shots[i], 1), order[steps[i].first])
+        << "after " << (i == 0 ? "opening" : steps[i].keys);
+    EXPECT_EQ(page_row(shots[i], 18), order[steps[i].first + 17])
+        << "after " << (i == 0 ? "opening" : steps[i].keys);
   }
   EXPECT_EQ(most_rows, 18u) << "the list holds one page";
 }

@@ -14,12 +14,12 @@ constexpr int kTitleColumn = 18;
 
 // 29 graves; in name order their positions are their places here.
 const std::vector<std::pair<std::string, std::string>> kGraves = {
-    {"ADAMS", "ANN"},  {"BAKER", "BOB"},  {"CLARK", "CAL"},  {"DAVIS", "DAN"},  {"EVANS", "EVE"},
-    {"FOX", "FAY"},    {"GRAY", "GUS"},   {"HILL", "HAL"},   {"IVES", "IDA"},   {"JONES", "JIM"},
-    {"KING", "KAY"},   {"LEE", "LEN"},    {"MOORE", "MAY"},  {"NASH", "NED"},   {"OWEN", "OLA"},
-    {"PRICE", "PAM"},  {"QUINN", "QUE"},  {"ROSS", "ROY"},   {"SMALL", "SAM"},  {"SMITH", "ANN"},
-    {"SMITH", "JOHN"}, {"SMITH", "ZED"},  {"SMYTHE", "SUE"}, {"TAYLOR", "TOM"}, {"UPTON", "UMA"},
-    {"VANCE", "VAL"},  {"WEST", "WES"},   {"YOUNG", "YUL"},  {"ZANE", "ZOE"},
+    {"ADAMS", "ANN"},  {"BAKER", "BOB"}, {"CLARK", "CAL"},  {"DAVIS", "DAN"},  {"EVANS", "EVE"},
+    {"FOX", "FAY"},    {"GRAY", "GUS"},  {"HILL", "HAL"},   {"IVES", "IDA"},   {"JONES", "JIM"},
+    {"KING", "KAY"},   {"LEE", "LEN"},   {"MOORE", "MAY"},  {"NASH", "NED"},   {"OWEN", "OLA"},
+    {"PRICE", "PAM"},  {"QUINN", "QUE"}, {"ROSS", "ROY"},   {"SMALL", "SAM"},  {"SMITH", "ANN"},
+    {"SMITH", "JOHN"}, {"SMITH", "ZED"}, {"SMYTHE", "SUE"}, {"TAYLOR", "TOM"}, {"UPTON", "UMA"},
+    {"VANCE", "VAL"},  {"WEST", "WES"},  {"YOUNG", "YUL"},  {"ZANE", "ZOE"},
 };
 constexpr int kPage = 18;
 
@@ -36,7 +36,9 @@ class SelByName : public GraveTest {
       add_grave("12", static_cast<int32_t>(i + 1), last, first);
     }
   }
-  End list() { return run([&] { program.SEL_BY_NAME(); }); }
+  End list() {
+    return run([&] { program.SEL_BY_NAME(); });
+  }
   Origin origin(const screen::Grid& g) const { return find_window(g, kTitle, kTitleColumn); }
   // "LAST/FIRST" of a list row (1 to 18) of a kept screen; "" for a blank row.
   std::string row(const screen::Grid& g, int n) const {
@@ -54,7 +56,8 @@ class SelByName : public GraveTest {
     const Origin o = origin(g);
     std::string on;
     for (int n = 1; n <= kPage; ++n) {
-      if (attr_of(g, o.row + 3 + n, o.column + 2) != screen::attribute(screen::kWhite, screen::kBlue)) {
+      if (attr_of(g, o.row + 3 + n, o.column + 2) !=
+          screen::attribute(screen::kWhite, screen::kBlue)) {
         on += (on.empty() ? "" : " and ") + row(g, n);
       }
     }
@@ -76,7 +79,8 @@ TEST_F(SelByName, OpensOnTheFirstPageInNameOrder) {
   EXPECT_EQ(at(g, o, 4, 25, 9), "LAST NAME");
   EXPECT_EQ(at(g, o, 4, 45, 13), "DATE OF BIRTH");
   EXPECT_EQ(at(g, o, 4, 60, 13), "DATE OF DEATH");
-  for (int i = 1; i <= kPage; ++i) EXPECT_EQ(row(g, i), grave(static_cast<std::size_t>(i - 1))) << "row " << i;
+  for (int i = 1; i <= kPage; ++i)
+    EXPECT_EQ(row(g, i), grave(static_cast<std::size_t>(i - 1))) << "row " << i;
   EXPECT_EQ(program.sel_by_name_.list.SELECTED_ROW, 1);
   EXPECT_EQ(typed(g), std::string(19, ' '));
   EXPECT_TRUE(cursor_at(o, 2, 40)) << "the cursor waits at the typed text";
@@ -105,10 +109,10 @@ TEST_F(SelByName, RowShowsNamesAndDates) {
 struct SearchCase {
   const char* what;
   std::vector<std::string_view> keys;
-  bool slow;             // every key read alone, none seen waiting
-  std::string typed;     // the typed text shown
-  std::size_t first;     // the page's first grave
-  std::string on_bar;    // the grave under the bar
+  bool slow;           // every key read alone, none seen waiting
+  std::string typed;   // the typed text shown
+  std::size_t first;   // the page's first grave
+  std::string on_bar;  // the grave under the bar
 };
 
 TEST_F(SelByName, NameSearch) {
@@ -120,10 +124,25 @@ TEST_F(SelByName, NameSearch) {
       {"lower case", {"s", "m", "i"}, false, "SMI", last_page, grave(19)},
       {"a full page from D", {"D"}, false, "D", 3, grave(3)},
       {"after every name", {"Z", "Z", "Z"}, false, "ZZZ", last_page, grave(28)},
-      {"Backspace searches the shorter text", {"S", "M", "Y", "Backspace"}, true, "SM", last_page, grave(18)},
+      {"Backspace searches the shorter text",
+       {"S", "M", "Y", "Backspace"},
+       true,
+       "SM",
+       last_page,
+       grave(18)},
       {"Backspace to nothing leaves the page", {"D", "Backspace"}, true, "", 3, grave(3)},
-      {"a whole last name shared by three", {"S", "M", "I", "T", "H"}, false, "SMITH", last_page, grave(19)},
-      {"a blank sorts before letters", {"S", "M", "I", "T", "H", "Space"}, false, "SMITH ", last_page, grave(19)},
+      {"a whole last name shared by three",
+       {"S", "M", "I", "T", "H"},
+       false,
+       "SMITH",
+       last_page,
+       grave(19)},
+      {"a blank sorts before letters",
+       {"S", "M", "I", "T", "H", "Space"},
+       false,
+       "SMITH ",
+       last_page,
+       grave(19)},
       {"a movement key clears the text", {"S", "M", "C-PgUp"}, true, "", 0, grave(0)},
   };
   for (const auto& c : cases) {
@@ -157,7 +176,8 @@ TEST_F(SelByName, BurstOfKeysSearchesOnlyAtItsLastKey) {
     term.slow = slow;
     term.press({"D", "Backspace"});
     ASSERT_EQ(list(), End::kKeysRanOut) << keys();
-    EXPECT_EQ(row(last_shot(), 1), slow ? grave(3) : grave(0)) << (slow ? "slow" : "quick") << "; " << keys();
+    EXPECT_EQ(row(last_shot(), 1), slow ? grave(3) : grave(0))
+        << (slow ? "slow" : "quick") << "; " << keys();
     EXPECT_EQ(typed(last_shot()), std::string(19, ' '));
   }
 }
@@ -254,7 +274,10 @@ TEST_F(SelByName, EmptyFileOpensTheAddFormAtOnce) {
   };
   const Case cases[] = {
       {"left without adding", {"Esc"}, 0, End::kReturned},
-      {"a grave added", {"1", "2", "Enter", "Enter", "S", "M", "I", "T", "H", "C-Enter"}, 1, End::kKeysRanOut},
+      {"a grave added",
+       {"1", "2", "Enter", "Enter", "S", "M", "I", "T", "H", "C-Enter"},
+       1,
+       End::kKeysRanOut},
   };
   for (const auto& c : cases) {
     for (auto k : c.keys) term.press(k);

@@ -45,7 +45,8 @@ struct Stored {
 };
 
 std::ostream& operator<<(std::ostream& os, const Stored& s) {
-  return os << "[" << s.id_hex << "] '" << s.name << "' #" << s.last_add << " '" << s.location << "'";
+  return os << "[" << s.id_hex << "] '" << s.name << "' #" << s.last_add << " '" << s.location
+            << "'";
 }
 
 std::string hex(std::string_view bytes) {
@@ -69,7 +70,8 @@ class CemeteryForms : public FieldTest {
   void TearDown() override { dos::set_free_space_probe({}); }
 
   void space(uint64_t bytes) {
-    dos::set_free_space_probe([bytes](const std::string&) { return std::optional<uint64_t>(bytes); });
+    dos::set_free_space_probe(
+        [bytes](const std::string&) { return std::optional<uint64_t>(bytes); });
   }
 
   // Stored as given; the new cemetery stays current, the buffer holds it.
@@ -77,7 +79,8 @@ class CemeteryForms : public FieldTest {
     records::clear_variable(program.LOC_DAT);
     program.LDT.CEMT_ID_NUM = id;
     program.LDT.CEMT_NAME = name;
-    ASSERT_EQ(records::ADD(program.LOC_DAT), 0) << "cemetery [" << id << "]: " << records::error_text();
+    ASSERT_EQ(records::ADD(program.LOC_DAT), 0)
+        << "cemetery [" << id << "]: " << records::error_text();
   }
 
   // Makes the cemetery with exactly these identifier bytes current, as a grave form's look-up.
@@ -92,8 +95,8 @@ class CemeteryForms : public FieldTest {
     const shared::LocDatRecord saved = program.LDT;
     for (int32_t n = 1; out.size() < program.LOC_DAT.record_count() && n < 200; ++n) {
       if (records::GET(program.LOC_DAT, n) != 0) continue;
-      out.push_back({hex(program.LDT.CEMT_ID_NUM.view()), program.LDT.CEMT_NAME.str(), program.LDT.LAST_ADD,
-                     program.LDT.LOCATION_DAT.str()});
+      out.push_back({hex(program.LDT.CEMT_ID_NUM.view()), program.LDT.CEMT_NAME.str(),
+                     program.LDT.LAST_ADD, program.LDT.LOCATION_DAT.str()});
     }
     program.LDT = saved;
     return out;
@@ -132,7 +135,12 @@ TEST_F(CemeteryForms, EntryFormStoresTheNumberAsItsPictureShowsItThenABlank) {
       {"007", "20 20 37 20"},
   };
   for (const Case& c : cases) {
-    term.type(c.typed).press("Enter").type("Some Place").press({"Enter"}).type("North road").press("Tab");
+    term.type(c.typed)
+        .press("Enter")
+        .type("Some Place")
+        .press({"Enter"})
+        .type("North road")
+        .press("Tab");
   }
   term.press("Esc");
   ASSERT_EQ(run([&] { program.ENTER_LOC(); }), End::kReturned) << keys();
@@ -157,7 +165,8 @@ TEST_F(CemeteryForms, BothFormsOfTwelveStandSideBySide) {
   term.type("12").press("Enter").type("updated").press({"Enter", "Tab"});
   ASSERT_EQ(run([&] { program.UPD_CEMETERY(); }), End::kReturned) << keys();
   EXPECT_EQ(program.ACTION, 0);
-  const std::vector<Stored> expected = {{"20 31 32 20", "ENTERED", 0, ""}, {"31 32 20 20", "UPDATED", 0, ""}};
+  const std::vector<Stored> expected = {{"20 31 32 20", "ENTERED", 0, ""},
+                                        {"31 32 20 20", "UPDATED", 0, ""}};
   EXPECT_EQ(stored(), expected);
   EXPECT_EQ(keyed(), (std::vector<std::string>{"20 31 32 20", "31 32 20 20"}));
 }
@@ -234,7 +243,8 @@ TEST_F(CemeteryForms, EntryFormRefusesAStoredIdentifierEvenWhenItsRecordIsCurren
       EXPECT_EQ(message, "    CREATES DUPLICATE ENTRY   ");
       EXPECT_EQ(t.beeps(), 1);
       EXPECT_EQ(t.cursor().row + 1, o.row + 5) << "in field 2";
-      EXPECT_EQ(text_of(g, o.row + 5, o.column + 24, 3), "12 ") << "what was typed stays, as it is edited";
+      EXPECT_EQ(text_of(g, o.row + 5, o.column + 24, 3), "12 ")
+          << "what was typed stays, as it is edited";
       EXPECT_EQ(fresh.LOC_DAT.record_count(), c.before.size());
       EXPECT_EQ(records::POINTER(fresh.LOC_DAT), current) << "the current record stays";
     } else {
@@ -285,7 +295,8 @@ TEST_F(CemeteryForms, UpdateFormAddsBlankIdentifiersAndNamesWithoutComplaint) {
     EXPECT_EQ(program.ACTION, 0);
   }
   EXPECT_EQ(term.beeps(), 0);
-  EXPECT_EQ(stored(), (std::vector<Stored>{{"20 20 20 20", "", 0, ""}, {"20 20 20 20", "", 0, ""}}));
+  EXPECT_EQ(stored(),
+            (std::vector<Stored>{{"20 20 20 20", "", 0, ""}, {"20 20 20 20", "", 0, ""}}));
   EXPECT_TRUE(keyed().empty()) << "blank identifiers are not keyed";
 }
 
@@ -298,7 +309,8 @@ TEST_F(CemeteryForms, UpdateFormChangeKeepsItsOwnIdentifierAndRefusesAnother) {
   ASSERT_EQ(run([&] { program.UPD_CEMETERY(); }), End::kReturned) << keys();
   EXPECT_EQ(program.ACTION, 0);
   EXPECT_EQ(term.beeps(), 0);
-  EXPECT_EQ(stored(), (std::vector<Stored>{{"61 62 20 20", "OTHER", 0, ""}, {"43 44 20 20", "NEW NAME", 0, ""}}));
+  EXPECT_EQ(stored(), (std::vector<Stored>{{"61 62 20 20", "OTHER", 0, ""},
+                                           {"43 44 20 20", "NEW NAME", 0, ""}}));
 
   // Letter case does not make another identifier.
   look_up("CD");

@@ -96,7 +96,8 @@ TEST_F(CemeteryList, ScreenShowsIdentifiersAndNamesInKeyOrderUnderTheBar) {
   EXPECT_EQ(in_window(g, 5, 1, 39), "║ 10   OLD TOWN                       ║");
   EXPECT_EQ(in_window(g, 6, 1, 39), "║ 20   SAINT MARY                     ║");
   EXPECT_EQ(in_window(g, 7, 1, 39), "║ 30   HILLSIDE                       ║");
-  for (int r = 8; r <= 12; ++r) EXPECT_EQ(in_window(g, r, 2, 37), std::string(37, ' ')) << "window row " << r;
+  for (int r = 8; r <= 12; ++r)
+    EXPECT_EQ(in_window(g, r, 2, 37), std::string(37, ' ')) << "window row " << r;
   EXPECT_EQ(in_window(g, 13, 1, 39), "╚═════════════════════════════════════╝");
   EXPECT_EQ(bar_row(g), 1);
   const auto [r, c] = window_of(g);
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"beyond every identifier", "99", {"Enter"}, "10"}),
     [](const ::testing::TestParamInfo<PickCase>& i) {
       std::string n;
-      for (const char* p = i.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      for (const char* p = i.param.name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return n;
     });
 

@@ -120,9 +120,11 @@ class Disk : public ::testing::Test {
   // Takes the disk in the drive out and puts the second one in, with `bytes` free.
   void swap_disk_before_key(int n, uint64_t bytes) {
     term.before_key(n, [this, bytes] {
-      for (const auto& e : std::filesystem::directory_iterator(tree.path("start"))) std::filesystem::remove(e.path());
+      for (const auto& e : std::filesystem::directory_iterator(tree.path("start")))
+        std::filesystem::remove(e.path());
       for (const auto& e : std::filesystem::directory_iterator(tree.path("disk2")))
-        std::filesystem::copy_file(e.path(), tree.path("start") + "/" + e.path().filename().string());
+        std::filesystem::copy_file(e.path(),
+                                   tree.path("start") + "/" + e.path().filename().string());
       free_ = bytes;
     });
   }
@@ -176,7 +178,12 @@ TEST_F(Disk, TheNoticeWindow) {
   const auto [row, col] = place_of(g, "THIS DATA DISK IS FULL!");
   ASSERT_GT(row, 0);
   const int top = row - 1, left = col - 9;  // the window's row 1, column 1
-  EXPECT_EQ(text_of(g, top, left, 42), "╔" + [] { std::string s; for (int i = 0; i < 40; ++i) s += "═"; return s; }() + "╗");
+  EXPECT_EQ(
+      text_of(g, top, left, 42), "╔" + [] {
+        std::string s;
+        for (int i = 0; i < 40; ++i) s += "═";
+        return s;
+      }() + "╗");
   EXPECT_EQ(text_of(g, top + 3, left + 5, 31), "ALL YOU CAN DO IS VIEW, EDIT OR");
   EXPECT_EQ(text_of(g, top + 4, left + 7, 28), "DELETE RECORDS AT THIS TIME!");
   EXPECT_EQ(text_of(g, top + 6, left + 2, 38), "PRESS CTRL + ENTER TO CHANGE DATA DISK");
@@ -228,7 +235,8 @@ TEST_F(Disk, ANewDiskIsOpenedCreatedOrRebuiltAfterCtrlEnter) {
     program.LDT.CEMT_ID_NUM = " 12 ";
     EXPECT_EQ(records::GET(program.LOC_DAT, program.ID_KEY) == 0, c.cemeteries == 1);
 
-    std::vector<std::string> during(term.last_rows().begin() + static_cast<long>(presents), term.last_rows().end());
+    std::vector<std::string> during(term.last_rows().begin() + static_cast<long>(presents),
+                                    term.last_rows().end());
     auto seen = [&](const std::string& text) {
       return std::find(during.begin(), during.end(), centred_row(text)) != during.end();
     };

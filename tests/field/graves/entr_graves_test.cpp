@@ -61,7 +61,7 @@ TEST_F(EntrGraves, ScreenAtOpening) {
   EXPECT_EQ(at(g, o, 18, 75, 1), "╝");
   EXPECT_EQ(at(g, o, 4, 6, 30), kAdding);
   const std::vector<std::pair<int, std::string>> labels = {
-      {6, "CEMETERY ID    :"}, {7, "FIRST NAME     :"}, {8, "LAST NAME      :"},
+      {6, "CEMETERY ID    :"}, {7, "FIRST NAME     :"},  {8, "LAST NAME      :"},
       {9, "BORN           :"}, {10, "DIED           :"}, {11, "WAR VETERAN    :"},
       {12, "REMARKS        :"}};
   for (const auto& [row, label] : labels) EXPECT_EQ(at(g, o, row, 4, 16), label) << "row " << row;
@@ -84,12 +84,12 @@ TEST_F(EntrGraves, NewCemeteryNumbersFromOneAndKeepsCemeteryAndLastName) {
 
   const auto stored = graves();
   ASSERT_EQ(stored.size(), 2u) << all_graves();
-  EXPECT_EQ(stored[0].show(),
-            (StoredGrave{"12  ", 1, "SMITH", "JOHN", "S5300", " 5JAN1900", "12FEB1970", "", 0, "WIFE *MARY ANN*"}
-                 .show()));
-  EXPECT_EQ(stored[1].show(),
-            (StoredGrave{"12  ", 2, "SMITH", "ANN", "S5300", std::string(9, ' '), std::string(9, ' '), "", 0, ""}
-                 .show()));
+  EXPECT_EQ(stored[0].show(), (StoredGrave{"12  ", 1, "SMITH", "JOHN", "S5300", " 5JAN1900",
+                                           "12FEB1970", "", 0, "WIFE *MARY ANN*"}
+                                   .show()));
+  EXPECT_EQ(stored[1].show(), (StoredGrave{"12  ", 2, "SMITH", "ANN", "S5300", std::string(9, ' '),
+                                           std::string(9, ' '), "", 0, ""}
+                                   .show()));
   EXPECT_EQ(counter("12"), 2);
 
   const auto& g = last_shot();
@@ -149,8 +149,12 @@ TEST_F(EntrGraves, IdentifierLookedUpExactlyAsTyped) {
   ASSERT_EQ(entr(), End::kKeysRanOut) << keys();
   const auto stored = graves();
   ASSERT_EQ(stored.size(), 2u) << all_graves();
-  EXPECT_EQ(stored[0].show(), (StoredGrave{" 12 ", 6, "SMITH", "JOHN", "S5300", " 5JAN1900", "12FEB1970", "", 0, ""}.show()));
-  EXPECT_EQ(stored[1].show(), (StoredGrave{"12  ", 9, "SMITH", "JOHN", "S5300", " 5JAN1900", "12FEB1970", "", 0, ""}.show()));
+  EXPECT_EQ(stored[0].show(),
+            (StoredGrave{" 12 ", 6, "SMITH", "JOHN", "S5300", " 5JAN1900", "12FEB1970", "", 0, ""}
+                 .show()));
+  EXPECT_EQ(stored[1].show(),
+            (StoredGrave{"12  ", 9, "SMITH", "JOHN", "S5300", " 5JAN1900", "12FEB1970", "", 0, ""}
+                 .show()));
   EXPECT_EQ(counter(" 12"), 6);
   EXPECT_EQ(counter("12"), 9);
 }
@@ -313,7 +317,9 @@ TEST_F(EntrGraves, TakenNumberRefusedAndNextOneGiven) {
   const auto stored = graves();
   ASSERT_EQ(stored.size(), 2u) << all_graves();
   EXPECT_EQ(stored[0].last, "OLDER");
-  EXPECT_EQ(stored[1].show(), (StoredGrave{"12  ", 2, "SMITH", "JOHN", "S5300", " 5JAN1900", "12FEB1970", "", 0, ""}.show()));
+  EXPECT_EQ(stored[1].show(),
+            (StoredGrave{"12  ", 2, "SMITH", "JOHN", "S5300", " 5JAN1900", "12FEB1970", "", 0, ""}
+                 .show()));
   EXPECT_EQ(counter("12"), 2);
 }
 
@@ -336,7 +342,8 @@ TEST_F(EntrGraves, FailedAddPassedInTheHaltBoxClearsForTheNextGrave) {
   EXPECT_TRUE(faults.fault_fired());
   const auto& halt = term.shots()[term.shots().size() - 2];
   bool shown = false;
-  for (int r = 1; r <= screen::kRows; ++r) shown = shown || row_of(halt, r).find("DISK READ/WRITE ERROR") != std::string::npos;
+  for (int r = 1; r <= screen::kRows; ++r)
+    shown = shown || row_of(halt, r).find("DISK READ/WRITE ERROR") != std::string::npos;
   EXPECT_TRUE(shown) << "the halt box with the error text";
   EXPECT_TRUE(graves().empty()) << "the grave is lost: " << all_graves();
   EXPECT_EQ(counter("12"), 4) << "the counter has advanced";
@@ -366,7 +373,8 @@ TEST_F(EntrGraves, DiskFullAfterAGraveKeepsItAndCloses) {
   type_grave(Typed{});
   term.press("C-Esc");  // leaves the disk-full notice
   ASSERT_EQ(entr(), End::kReturned) << keys();
-  EXPECT_TRUE(find_window(last_shot(), "THIS DATA DISK IS FULL!", 10).found()) << "the notice after the grave";
+  EXPECT_TRUE(find_window(last_shot(), "THIS DATA DISK IS FULL!", 10).found())
+      << "the notice after the grave";
   EXPECT_EQ(term.keys_left(), 0u);
   EXPECT_EQ(program.ACTION, 5);
   EXPECT_EQ(program.DISK_FULL, 1);
@@ -379,9 +387,9 @@ TEST_F(EntrGraves, DiskFullAfterAGraveKeepsItAndCloses) {
 TEST_F(EntrGraves, MainMenuItemsOpenTheGraveScreens) {
   add_cemetery("12", "ST MARY");
   add_grave("12", 1, "SMITH", "JOHN");
-  term.press("Enter");                 // ENTER GRAVES INFORMATION
-  term.press("Esc");                   // back to the menu
-  term.press({"Down", "Enter"});       // VIEW/EDIT GRAVES DATA
+  term.press("Enter");            // ENTER GRAVES INFORMATION
+  term.press("Esc");              // back to the menu
+  term.press({"Down", "Enter"});  // VIEW/EDIT GRAVES DATA
   term.press("Esc");
   term.press("C-Esc");
   ASSERT_EQ(run([&] { program.MAIN_MENU(); }), End::kReturned) << keys();

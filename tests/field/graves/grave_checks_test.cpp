@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"the asterisk in the last place", std::string(349, '.') + "*", kNoEnding, "", 1}),
     [](const auto& param_info) {
       std::string n = param_info.param.what;
-      for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
 

@@ -28,8 +28,9 @@ struct StoredGrave {
   std::string remarks;  // without trailing blanks
 
   std::string show() const {
-    return "[" + id + "] #" + std::to_string(number) + " " + last + "/" + first + " (" + soundex + ") b[" +
-           born + "] d[" + died + "] war[" + war + "] t" + std::to_string(transfered) + " r[" + remarks + "]";
+    return "[" + id + "] #" + std::to_string(number) + " " + last + "/" + first + " (" + soundex +
+           ") b[" + born + "] d[" + died + "] war[" + war + "] t" + std::to_string(transfered) +
+           " r[" + remarks + "]";
   }
 };
 
@@ -188,20 +189,22 @@ class GraveTest : public ::testing::Test {
     program.LDT.CEMT_ID_NUM = id;
     program.LDT.CEMT_NAME = name;
     program.LDT.LAST_ADD = last_add;
-    ASSERT_EQ(records::ADD(program.LOC_DAT), 0) << "cemetery [" << id << "]: " << records::error_text();
+    ASSERT_EQ(records::ADD(program.LOC_DAT), 0)
+        << "cemetery [" << id << "]: " << records::error_text();
     records::clear_variable(program.LOC_DAT);
   }
 
   // A grave stored directly; its record number.
-  int32_t add_grave(std::string_view id, int32_t number, std::string_view last, std::string_view first = "",
-                    std::string_view remarks = "") {
+  int32_t add_grave(std::string_view id, int32_t number, std::string_view last,
+                    std::string_view first = "", std::string_view remarks = "") {
     records::clear_variable(program.FIELDATA);
     program.FLD.CEMETERY_NUM = id;
     program.FLD.ADD_NUM = number;
     program.FLD.LAST_NAME = last;
     program.FLD.FIRST_NAME = first;
     program.FLD.REMARKS = remarks;
-    EXPECT_EQ(records::ADD(program.FIELDATA), 0) << "grave " << last << ": " << records::error_text();
+    EXPECT_EQ(records::ADD(program.FIELDATA), 0)
+        << "grave " << last << ": " << records::error_text();
     const int32_t recno = records::POINTER(program.FIELDATA);
     records::clear_variable(program.FIELDATA);
     return recno;

@@ -36,7 +36,8 @@ TEST_F(GraveHelp, EachScreenShowsItsTopic) {
   add_cemetery("12", "ST MARY");
   const int32_t rec = add_grave("12", 1, "SMITH", "JOHN");
   const Case cases[] = {
-      {"grave entry", [&] { program.ENTR_GRAVES(); }, "Graves one after another: cemetery identifier", "of its cemetery."},
+      {"grave entry", [&] { program.ENTR_GRAVES(); },
+       "Graves one after another: cemetery identifier", "of its cemetery."},
       {"grave update",
        [&] {
          records::GET(program.FIELDATA, rec);

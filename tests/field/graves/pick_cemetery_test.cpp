@@ -16,7 +16,9 @@ class PickCemetery : public GraveTest {
   End upd(int32_t recno) { return upd(recno, 2); }
   // The rest of a grave after field 2: first and last name, then Ctrl-Enter.
   void rest_of_grave() { term.type("JOHN").press("Enter").type("SMITH").press("C-Enter"); }
-  bool list_shown(const screen::Grid& g) const { return find_window(g, "SELECT CEMETERY", 13).found(); }
+  bool list_shown(const screen::Grid& g) const {
+    return find_window(g, "SELECT CEMETERY", 13).found();
+  }
 };
 
 TEST_F(PickCemetery, IdentifierWithALeadingBlankReachedThroughTheList) {
@@ -107,7 +109,7 @@ TEST_F(PickCemetery, UpdateLeftWithoutAPickChangesNothing) {
   add_cemetery("7", "OLD CHURCH", 10);
   const int32_t rec = add_grave("7", 4, "SMITH", "JOHN");
   term.press({"Del"}).type("9").press("Enter");  // "9   " finds nothing
-  term.press("Esc");                              // no pick
+  term.press("Esc");                             // no pick
   ASSERT_EQ(upd(rec), End::kKeysRanOut) << keys();
   const auto& g = last_shot();
   const Origin o = find_window(g, "UPDATE GRAVES DATA", 29);
@@ -115,9 +117,9 @@ TEST_F(PickCemetery, UpdateLeftWithoutAPickChangesNothing) {
   EXPECT_EQ(at(g, o, 6, 43, 30), std::string(30, ' '));
   EXPECT_TRUE(cursor_at(o, 6, 21));
   EXPECT_EQ(program.ACTION, 2);
-  EXPECT_EQ(graves()[0].show(),
-            (StoredGrave{"7   ", 4, "SMITH", "JOHN", "     ", std::string(9, ' '), std::string(9, ' '), "", 0, ""}
-                 .show()));
+  EXPECT_EQ(graves()[0].show(), (StoredGrave{"7   ", 4, "SMITH", "JOHN", "     ",
+                                             std::string(9, ' '), std::string(9, ' '), "", 0, ""}
+                                     .show()));
   EXPECT_EQ(counter("7"), 10);
 }
 

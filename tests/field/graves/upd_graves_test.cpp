@@ -14,7 +14,9 @@ constexpr int kTitleColumn = 29;
 
 class UpdGraves : public GraveTest {
  protected:
-  const screen::Grid& shot(std::size_t back) const { return term.shots()[term.shots().size() - 1 - back]; }
+  const screen::Grid& shot(std::size_t back) const {
+    return term.shots()[term.shots().size() - 1 - back];
+  }
   Origin form(const screen::Grid& g) const { return find_window(g, kTitle, kTitleColumn); }
   // Field 2 emptied and `id` typed into it.
   void retype_cemetery(const std::string& id) { term.press({"Del", "Del", "Del", "Del"}).type(id); }
@@ -29,8 +31,8 @@ TEST_F(UpdGraves, ChangeKeepsNumberAndCounterAndRecodesTheLastName) {
   const auto stored = graves();
   ASSERT_EQ(stored.size(), 1u) << all_graves();
   EXPECT_EQ(stored[0].show(),
-            (StoredGrave{"12  ", 3, "SMYTHE", "JOHN", "S5300", std::string(9, ' '), std::string(9, ' '), "", 0,
-                         "SON *PETER*"}
+            (StoredGrave{"12  ", 3, "SMYTHE", "JOHN", "S5300", std::string(9, ' '),
+                         std::string(9, ' '), "", 0, "SON *PETER*"}
                  .show()));
   EXPECT_EQ(counter("12"), 5);
 }
@@ -72,9 +74,9 @@ TEST_F(UpdGraves, TakenNumberRetriedWithTheNext) {
   EXPECT_EQ(program.ACTION, 0);
   const auto stored = graves();
   ASSERT_EQ(stored.size(), 2u) << all_graves();
-  EXPECT_EQ(stored[1].show(),
-            (StoredGrave{"7   ", 2, "SMITH", "JOHN", "S5300", std::string(9, ' '), std::string(9, ' '), "", 0, ""}
-                 .show()));
+  EXPECT_EQ(stored[1].show(), (StoredGrave{"7   ", 2, "SMITH", "JOHN", "S5300", std::string(9, ' '),
+                                           std::string(9, ' '), "", 0, ""}
+                                   .show()));
   EXPECT_EQ(counter("7"), 2);
 }
 
@@ -118,8 +120,8 @@ TEST_F(UpdGraves, AddGetsTheCountersNext) {
   const auto stored = graves();
   ASSERT_EQ(stored.size(), 1u) << all_graves();
   EXPECT_EQ(stored[0].show(),
-            (StoredGrave{"12  ", 5, "JONES", "ANN", "J5200", " 3" + std::string(7, ' '), std::string(9, ' '), "", 0,
-                         ""}
+            (StoredGrave{"12  ", 5, "JONES", "ANN", "J5200", " 3" + std::string(7, ' '),
+                         std::string(9, ' '), "", 0, ""}
                  .show()));
   EXPECT_EQ(counter("12"), 5);
 }
@@ -155,7 +157,8 @@ TEST_F(UpdGraves, MarkedNamesRefusedWithTheirTextBesideTheMessage) {
     const Origin o = form(g);
     EXPECT_EQ(at(g, o, 4, 5, 30), centred30(c.message)) << c.remarks;
     EXPECT_EQ(at(g, o, 4, 36, 35), Text<35>(c.name_text).view()) << c.remarks;
-    EXPECT_EQ(term.cursor().row + 1, o.row + 12) << c.remarks << ": the cursor stays in the remarks";
+    EXPECT_EQ(term.cursor().row + 1, o.row + 12)
+        << c.remarks << ": the cursor stays in the remarks";
     EXPECT_EQ(term.beeps(), beeps + 1) << c.remarks;
     records::GET(program.FIELDATA, rec);
     EXPECT_EQ(program.FLD.REMARKS.str(), c.remarks) << "nothing written";

@@ -60,10 +60,12 @@ TEST_F(MainMenu, WindowItemsAndFirstDisplay) {
   EXPECT_EQ(text_of(g, 8, 25, 36), "║" + std::string(34, ' ') + "║");
   EXPECT_EQ(text_of(g, 21, 25, 36), "╚" + repeat("═", 34) + "╝");
   for (const Item& it : kItems) {
-    EXPECT_EQ(text_of(g, it.row, 25, 36),
-              "║" + std::string(static_cast<std::size_t>(it.column - 26), ' ') + it.text +
-                  std::string(static_cast<std::size_t>(60 - it.column - static_cast<int>(it.text.size())), ' ') +
-                  "║")
+    EXPECT_EQ(
+        text_of(g, it.row, 25, 36),
+        "║" + std::string(static_cast<std::size_t>(it.column - 26), ' ') + it.text +
+            std::string(static_cast<std::size_t>(60 - it.column - static_cast<int>(it.text.size())),
+                        ' ') +
+            "║")
         << it.text;
   }
   EXPECT_EQ(attr_of(g, 6, 29), attribute(screen::kWhite, screen::kBlue));
@@ -94,7 +96,10 @@ TEST_F(MainMenu, KeysChooseMoveAndEnd) {
       // Leaving a task with Ctrl-Esc brings the menu back on the item chosen; the menu's own
       // Ctrl-Esc alert is emptied by the task, so only the task sees that key.
       {{"Down", "Down", "Down", "Enter", "C-Esc"}, End::kKeysRanOut, 0, "4"},
-      {{"Down", "Down", "Down", "C-Enter", "C-Esc", "Down", "Down", "Enter"}, End::kReturned, 0, ""},
+      {{"Down", "Down", "Down", "C-Enter", "C-Esc", "Down", "Down", "Enter"},
+       End::kReturned,
+       0,
+       ""},
   };
   for (const Case& c : cases) {
     ScratchTree scratch;
@@ -138,7 +143,8 @@ TEST_F(MainMenu, EachItemCallsItsTask) {
       t.press(choose);
       ASSERT_EQ(run_on(t, [&] { fresh.MAIN_MENU(); }), End::kKeysRanOut) << t.keys_read();
       bool shown = false;
-      for (int r = 1; r <= screen::kRows; ++r) shown = shown || row_of(t.shots().back(), r).find(c.title) != std::string::npos;
+      for (int r = 1; r <= screen::kRows; ++r)
+        shown = shown || row_of(t.shots().back(), r).find(c.title) != std::string::npos;
       EXPECT_TRUE(shown) << c.title << " after " << t.keys_read();
     }
   }
@@ -159,7 +165,8 @@ TEST_F(MainMenu, HelpShowsItsTopic) {
   term.press({"Down", "F1", "Esc", "S-F1"});
   ASSERT_EQ(run([&] { program.MAIN_MENU(); }), End::kKeysRanOut);
   bool found = false;
-  for (int r = 1; r <= screen::kRows; ++r) found = found || row_of(term.shots()[2], r).find("Choose what to do next") != std::string::npos;
+  for (int r = 1; r <= screen::kRows; ++r)
+    found = found || row_of(term.shots()[2], r).find("Choose what to do next") != std::string::npos;
   EXPECT_TRUE(found) << "F1 shows MAIN_MNU";
   EXPECT_EQ(highlighted(term.shots()[3]), "2") << "help closed, the highlight where it was";
   EXPECT_EQ(term.beeps(), 0);

@@ -20,9 +20,9 @@ namespace {
 
 using screen::attribute;
 
-constexpr int kPathRow = 14;     // screen row of the path field
+constexpr int kPathRow = 14;  // screen row of the path field
 constexpr int kPathColumn = 21;
-constexpr int kTitleRow = 13;    // "ENTER PATH TO YOUR DATA DISK"
+constexpr int kTitleRow = 13;  // "ENTER PATH TO YOUR DATA DISK"
 constexpr int kMessageColumn = 27;
 
 bool shows(const screen::Grid& g, std::string_view text) {
@@ -54,7 +54,8 @@ std::string centred(std::string_view text) {
 }
 
 // Writes the data files of `decl` in `dir` of the tree with `records` graves or cemeteries.
-void make_file(const ScratchTree& tree, const std::string& dir, const records::FileDecl& decl, int count) {
+void make_file(const ScratchTree& tree, const std::string& dir, const records::FileDecl& decl,
+               int count) {
   std::vector<uint8_t> buffer(decl.buffer_size(), ' ');
   records::File f(decl, buffer);
   const std::string name = tree.path(dir + "/" + std::string(decl.name));
@@ -82,7 +83,11 @@ TEST_F(Start, BlankPathIsRefusedAndTheWindowStays) {
       {"Tab", [](auto& t) { t.press("Tab"); }, 1},
       {"Esc", [](auto& t) { t.press("Esc"); }, 1},
       {"Up", [](auto& t) { t.press("Up"); }, 1},
-      {"Ctrl-Enter, Ctrl-Esc", [](auto& t) { t.press({"C-Enter", "C-Esc"}); }, 0},
+      {"Ctrl-Enter, Ctrl-Esc",
+       [](auto& t) {
+         t.press({"C-Enter", "C-Esc"});
+       },
+       0},
   };
   for (const Case& c : cases) {
     ScratchTree scratch;
@@ -99,7 +104,8 @@ TEST_F(Start, BlankPathIsRefusedAndTheWindowStays) {
     ASSERT_GE(static_cast<int>(t.shots().size()), refusing + 1) << c.what;
     const screen::Grid& after = t.shots()[static_cast<std::size_t>(refusing)];
     EXPECT_EQ(text_of(after, kTitleRow, 21, 28), "ENTER PATH TO YOUR DATA DISK") << c.what;
-    EXPECT_EQ(scratch.here(), "/a") << c.what << ": the path typed after the refusal is made current";
+    EXPECT_EQ(scratch.here(), "/a")
+        << c.what << ": the path typed after the refusal is made current";
   }
 }
 
@@ -107,11 +113,11 @@ TEST_F(Start, PathIsShownInCapitalsAndMadeCurrent) {
   struct Case {
     std::vector<std::string> before;  // changes made first
     std::string typed;
-    std::string shown;     // in the field when Enter is read
-    std::string kept;      // SET_UP's path once the field completed
-    char drive;            // current drive afterwards, 0 for none
-    std::string current;   // as the drive reports it; empty: not asked
-    std::string here;      // the process's directory in the tree
+    std::string shown;    // in the field when Enter is read
+    std::string kept;     // SET_UP's path once the field completed
+    char drive;           // current drive afterwards, 0 for none
+    std::string current;  // as the drive reports it; empty: not asked
+    std::string here;     // the process's directory in the tree
   };
   const Case cases[] = {
       {{}, "a:\\data\\", "A:\\DATA\\", "A:\\DATA\\", 'A', "A:\\data", "/a/data"},
@@ -129,7 +135,8 @@ TEST_F(Start, PathIsShownInCapitalsAndMadeCurrent) {
     Tmblt fresh;
     for (const std::string& p : c.before) ASSERT_EQ(dos::change_directory(p), 0) << p;
     t.type(c.typed).press("Enter");
-    ASSERT_EQ(t.run([&] { fresh.SET_UP(); }), terminal::ScriptedTerminal::RunEnd::kReturned) << c.typed;
+    ASSERT_EQ(t.run([&] { fresh.SET_UP(); }), terminal::ScriptedTerminal::RunEnd::kReturned)
+        << c.typed;
     const std::string field = text_of(t.shots().back(), kPathRow, kPathColumn, 40);
     EXPECT_EQ(trim_right(field), c.shown) << "typed " << c.typed;
     EXPECT_EQ(fresh.set_up_path_, c.kept) << "typed " << c.typed;
@@ -153,7 +160,8 @@ TEST_F(Start, PathWindowAndOpeningScreenShowInTheStartUpColours) {
   EXPECT_EQ(text_of(path, 12, 19, 44), "╔" + repeat("═", 42) + "╗");
   EXPECT_EQ(text_of(path, 13, 19, 44), "║ ENTER PATH TO YOUR DATA DISK             ║");
   EXPECT_EQ(text_of(path, 14, 19, 3), "║ A") << "letters become capitals as they are typed";
-  EXPECT_EQ(attr_of(path, 13, 21), grey) << "declared bright white on red, shown under the override";
+  EXPECT_EQ(attr_of(path, 13, 21), grey)
+      << "declared bright white on red, shown under the override";
   EXPECT_EQ(text_of(path, 15, 19, 1), "╚");
 
   // The opening screen under it, then alone.
@@ -181,7 +189,8 @@ TEST_F(Start, AnyKeyGoesOnAfterTheInsertDiskPrompt) {
     shared::ProgramSession s(t);
     Tmblt fresh;
     t.type("A:\\DATA").press({"Enter", key});
-    ASSERT_EQ(t.run([&] { fresh.TMBLT(); }), terminal::ScriptedTerminal::RunEnd::kKeysRanOut) << key;
+    ASSERT_EQ(t.run([&] { fresh.TMBLT(); }), terminal::ScriptedTerminal::RunEnd::kKeysRanOut)
+        << key;
     ASSERT_EQ(t.shots().size(), 10u) << key << ": " << t.keys_read();
     EXPECT_EQ(message_field(t.shots()[8]), "INSERT DATA DISK & PRESS ENTER") << key;
     EXPECT_EQ(message_field(t.shots()[9]), "  PRESS ANY KEY TO CONTINUE   ") << key;
@@ -208,7 +217,8 @@ TEST_F(Start, DataFilesAreOpenedOrCreatedWithoutAMessage) {
   for (const Case& c : cases) {
     ScratchTree scratch;
     if (c.graves_before >= 0) make_file(scratch, c.dir, shared::fieldata_decl(), c.graves_before);
-    if (c.cemeteries_before >= 0) make_file(scratch, c.dir, shared::loc_dat_decl(), c.cemeteries_before);
+    if (c.cemeteries_before >= 0)
+      make_file(scratch, c.dir, shared::loc_dat_decl(), c.cemeteries_before);
     RecordingTerminal t;
     shared::ProgramSession s(t);
     Tmblt fresh;
@@ -218,8 +228,10 @@ TEST_F(Start, DataFilesAreOpenedOrCreatedWithoutAMessage) {
     EXPECT_EQ(scratch.files(c.dir), kBothFiles) << c.what;
     EXPECT_TRUE(scratch.files(c.elsewhere).empty()) << c.what;
     EXPECT_TRUE(fresh.FIELDATA.is_open() && fresh.LOC_DAT.is_open()) << c.what;
-    EXPECT_EQ(fresh.FIELDATA.record_count(), static_cast<uint32_t>(std::max(c.graves_before, 0))) << c.what;
-    EXPECT_EQ(fresh.LOC_DAT.record_count(), static_cast<uint32_t>(std::max(c.cemeteries_before, 0))) << c.what;
+    EXPECT_EQ(fresh.FIELDATA.record_count(), static_cast<uint32_t>(std::max(c.graves_before, 0)))
+        << c.what;
+    EXPECT_EQ(fresh.LOC_DAT.record_count(), static_cast<uint32_t>(std::max(c.cemeteries_before, 0)))
+        << c.what;
     EXPECT_EQ(t.beeps(), 0) << c.what;
     for (const screen::Grid& g : t.shots()) EXPECT_FALSE(shows(g, "PROGRAM HALTED")) << c.what;
     EXPECT_EQ(text_of(t.shots().back(), 6, 29, 29), "GENEALOGY CEMETERY DATA ENTRY") << c.what;
@@ -235,10 +247,13 @@ TEST_F(Start, AFileThatCannotBeOpenedHaltsAgainAfterEveryEnter) {
     bool graves_open;
   };
   const auto read_only = [](const std::string& file) {
-    return [file](const ScratchTree& t) { ASSERT_EQ(::chmod(t.path("a/data/" + file).c_str(), 0444), 0) << file; };
+    return [file](const ScratchTree& t) {
+      ASSERT_EQ(::chmod(t.path("a/data/" + file).c_str(), 0444), 0) << file;
+    };
   };
   const auto missing = [](const std::string& file) {
-    return [file](const ScratchTree& t) { ASSERT_TRUE(fs::remove(t.path("a/data/" + file))) << file; };
+    return
+        [file](const ScratchTree& t) { ASSERT_TRUE(fs::remove(t.path("a/data/" + file))) << file; };
   };
   const auto damaged = [](const std::string& file) {
     return [file](const ScratchTree& t) {
@@ -285,7 +300,7 @@ TEST_F(Start, AFileThatCannotBeOpenedHaltsAgainAfterEveryEnter) {
     ASSERT_EQ(t.shots().size(), 13u) << c.what << ": " << t.keys_read();
     for (std::size_t i = 9; i < t.shots().size(); ++i) {  // each halt key, then the last wait
       EXPECT_TRUE(shows(t.shots()[i], "'" + c.halt + "'")) << c.what << ", wait " << i << "\n"
-                                                         << row_of(t.shots()[i], 12);
+                                                           << row_of(t.shots()[i], 12);
       EXPECT_EQ(row_of(t.shots()[i], 25), centred(c.opening)) << c.what << ", wait " << i;
     }
     EXPECT_EQ(fresh.FIELDATA.is_open(), c.graves_open) << c.what;
@@ -303,11 +318,12 @@ TEST_F(Start, TheHaltBoxEndsTheProgramOnlyByItsWayOut) {
     shared::ProgramSession s(t);
     Tmblt fresh;
     t.type("A:\\DATA").press({"Enter", "x", "Enter", "Enter", key, "x"});
-    EXPECT_EQ(run_on(t, [&] { fresh.TMBLT(); }), End::kProgramEnded) << key << ": " << t.keys_read();
+    EXPECT_EQ(run_on(t, [&] { fresh.TMBLT(); }), End::kProgramEnded)
+        << key << ": " << t.keys_read();
     EXPECT_EQ(t.keys_left(), 1u) << key << ": " << t.keys_read();
     EXPECT_TRUE(shows(t.shots().back(), "'FIELDATA: FILE OPENED READ-ONLY'")) << key;
     EXPECT_EQ(scratch.files("a/data"), (std::vector<std::string>{"FIELDATA.DAT", "FIELDATA.K01",
-                                                                  "FIELDATA.K02", "FIELDATA.MEM"}))
+                                                                 "FIELDATA.K02", "FIELDATA.MEM"}))
         << key << ": the cemetery file is never reached";
   }
 }
@@ -318,8 +334,10 @@ TEST_F(Start, AfterStartUpTheMenuShowsItsDeclaredColours) {
   const screen::Grid& menu = last_shot();
   EXPECT_EQ(text_of(menu, 6, 29, 29), "GENEALOGY CEMETERY DATA ENTRY");
   EXPECT_EQ(attr_of(menu, 6, 29), attribute(screen::kWhite, screen::kBlue));
-  EXPECT_EQ(attr_of(menu, 9, 31), attribute(screen::kBlue, screen::kLightGrey)) << "item 1 highlighted";
-  EXPECT_EQ(attr_of(menu, 1, 1), attribute(screen::kLightGrey, screen::kBlue)) << "the opening screen's blank";
+  EXPECT_EQ(attr_of(menu, 9, 31), attribute(screen::kBlue, screen::kLightGrey))
+      << "item 1 highlighted";
+  EXPECT_EQ(attr_of(menu, 1, 1), attribute(screen::kLightGrey, screen::kBlue))
+      << "the opening screen's blank";
   EXPECT_FALSE(term.cursor().visible);
 }
 
@@ -329,9 +347,14 @@ TEST_F(Start, MessageLineFollowsTheRequestCode) {
     const char* message;
   };
   const Case cases[] = {
-      {1, "Record will be Added"}, {2, "Record will be Changed"}, {3, "Press Enter to Delete"},
-      {4, ""},  {5, "Adding Records - ESC to Exit"}, {0, "LEFT AS IT WAS"},
-      {6, "LEFT AS IT WAS"}, {-1, "LEFT AS IT WAS"},
+      {1, "Record will be Added"},
+      {2, "Record will be Changed"},
+      {3, "Press Enter to Delete"},
+      {4, ""},
+      {5, "Adding Records - ESC to Exit"},
+      {0, "LEFT AS IT WAS"},
+      {6, "LEFT AS IT WAS"},
+      {-1, "LEFT AS IT WAS"},
   };
   for (const Case& c : cases) {
     program.ACTION = c.action;
@@ -355,7 +378,8 @@ TEST_F(Start, HelpInThePathWindowShowsItsTopic) {
   ASSERT_EQ(run([&] { program.TMBLT(); }), End::kKeysRanOut) << keys();
   ASSERT_EQ(term.shots().size(), 6u) << keys();
   EXPECT_TRUE(shows(term.shots()[1], "Type the path of the directory")) << dump(term.shots()[1]);
-  EXPECT_EQ(text_of(term.shots()[2], kTitleRow, 21, 28), "ENTER PATH TO YOUR DATA DISK") << "help closed";
+  EXPECT_EQ(text_of(term.shots()[2], kTitleRow, 21, 28), "ENTER PATH TO YOUR DATA DISK")
+      << "help closed";
   EXPECT_EQ(term.beeps(), 0);
 }
 

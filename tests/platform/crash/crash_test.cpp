@@ -18,9 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,7 +85,9 @@ void put_row(Item& it, const Row& r) {
 // The bytes a key orders a row by, as a rebuild gives them; false: the row is not keyed.
 bool key_value(const Row& r, std::size_t k, std::string* out) {
   switch (k) {
-    case kNameKey: *out = upper(Text<10>(r.name).view()); return true;
+    case kNameKey:
+      *out = upper(Text<10>(r.name).view());
+      return true;
     case kNumberKey: {
       const uint32_t v = static_cast<uint32_t>(r.number) ^ 0x80000000u;
       *out = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -145,7 +147,8 @@ std::vector<Entry> read_log(const std::string& path) {
       std::getline(s, recno, '|');
       out.back().returned = true;
       out.back().rc = std::stoi(rc);
-      if (out.back().op == Op::kAdd || out.back().op == Op::kAppend) out.back().recno = std::stoi(recno);
+      if (out.back().op == Op::kAdd || out.back().op == Op::kAppend)
+        out.back().recno = std::stoi(recno);
     }
   }
   return out;
@@ -154,7 +157,8 @@ std::vector<Entry> read_log(const std::string& path) {
 // ---- the child ----
 
 Row random_row(std::mt19937& rng) {
-  static const char* kNames[] = {"SMITH", "smith", "Jones", "BROWN", "Brown", "WILSON", "", "Taylor", "LEE"};
+  static const char* kNames[] = {"SMITH",  "smith", "Jones",  "BROWN", "Brown",
+                                 "WILSON", "",      "Taylor", "LEE"};
   static const char* kCodes[] = {"", "", "ab", "AB", "X1"};
   Row r;
   r.name = kNames[rng() % std::size(kNames)];
@@ -182,8 +186,13 @@ Row random_row(std::mt19937& rng) {
   std::mt19937 rng(seed);
   for (;;) {
     const uint32_t dice = rng() % 100;
-    Op op = dice < 30 ? Op::kAdd : dice < 40 ? Op::kAppend : dice < 62 ? Op::kPut
-            : dice < 88 ? Op::kDelete : dice < 91 ? Op::kBuild : dice < 98 ? Op::kSync : Op::kReopen;
+    Op op = dice < 30   ? Op::kAdd
+            : dice < 40 ? Op::kAppend
+            : dice < 62 ? Op::kPut
+            : dice < 88 ? Op::kDelete
+            : dice < 91 ? Op::kBuild
+            : dice < 98 ? Op::kSync
+                        : Op::kReopen;
     if (live.size() > 150 && op == Op::kAdd) op = Op::kDelete;
     if (live.empty() && (op == Op::kPut || op == Op::kDelete)) op = Op::kAdd;
     const std::size_t pick = live.empty() ? 0 : rng() % live.size();
@@ -211,8 +220,12 @@ Row random_row(std::mt19937& rng) {
         if (rc == kOk) rc = DELETE(file);
         if (rc == kOk) live.erase(live.begin() + static_cast<std::ptrdiff_t>(pick));
         break;
-      case Op::kBuild: rc = BUILD(file); break;
-      case Op::kSync: sync_written_files(); break;
+      case Op::kBuild:
+        rc = BUILD(file);
+        break;
+      case Op::kSync:
+        sync_written_files();
+        break;
       case Op::kReopen:
         rc = CLOSE(file);
         if (rc == kOk) rc = OPEN(file);
@@ -226,7 +239,8 @@ Row random_row(std::mt19937& rng) {
 
 std::size_t log_lines(const std::string& path) {
   std::ifstream in(path);
-  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
 class CrashTest : public ::testing::Test {
@@ -254,7 +268,8 @@ class CrashTest : public ::testing::Test {
       }
       const bool write = e.op != Op::kSync && e.op != Op::kReopen && e.op != Op::kBuild;
       if (write && e.rc != kOk && e.rc != kDuplicateKey) {
-        ADD_FAILURE() << where << ": " << op_name(e.op) << " of " << show(e.row) << " returned " << e.rc;
+        ADD_FAILURE() << where << ": " << op_name(e.op) << " of " << show(e.row) << " returned "
+                      << e.rc;
       }
       if ((e.op == Op::kBuild || e.op == Op::kReopen) && e.rc != kOk && e.rc != kDuplicateKey) {
         ADD_FAILURE() << where << ": " << op_name(e.op) << " returned " << e.rc;
@@ -269,18 +284,21 @@ class CrashTest : public ::testing::Test {
         case Op::kAdd:
         case Op::kAppend:
           if (e.op == Op::kAppend) unkeyed_.insert(e.recno);
-          EXPECT_EQ(model_.count(e.recno), 0u) << where << ": " << op_name(e.op) << " took the number of live record " << e.recno;
+          EXPECT_EQ(model_.count(e.recno), 0u)
+              << where << ": " << op_name(e.op) << " took the number of live record " << e.recno;
           model_[e.recno] = e.row;
           break;
         case Op::kPut:
-          EXPECT_EQ(model_.count(e.recno), 1u) << where << ": PUT of record " << e.recno << " that is not live";
+          EXPECT_EQ(model_.count(e.recno), 1u)
+              << where << ": PUT of record " << e.recno << " that is not live";
           model_[e.recno] = e.row;
           break;
         case Op::kDelete:
           model_.erase(e.recno);
           unkeyed_.erase(e.recno);
           break;
-        default: break;
+        default:
+          break;
       }
     }
     return pending;
@@ -297,17 +315,18 @@ class CrashTest : public ::testing::Test {
           row == pending->row) {
         continue;
       }
-      if (pending && (pending->op == Op::kAdd || pending->op == Op::kAppend) && it == model_.end() &&
-          !added && row == pending->row) {
+      if (pending && (pending->op == Op::kAdd || pending->op == Op::kAppend) &&
+          it == model_.end() && !added && row == pending->row) {
         added = recno;
         if (pending->op == Op::kAppend) unkeyed_.insert(recno);
         continue;
       }
       ADD_FAILURE() << where << ": record " << recno << " reads " << show(row) << ", logged "
                     << show(it == model_.end() ? std::nullopt : std::optional<Row>(it->second))
-                    << (pending ? std::string(" (in progress: ") + op_name(pending->op) + " " +
-                                      std::to_string(pending->recno) + " " + show(pending->row) + ")"
-                                : std::string());
+                    << (pending
+                            ? std::string(" (in progress: ") + op_name(pending->op) + " " +
+                                  std::to_string(pending->recno) + " " + show(pending->row) + ")"
+                            : std::string());
     }
     for (const auto& [recno, row] : model_) {
       if (disk.count(recno)) continue;
@@ -333,7 +352,8 @@ class CrashTest : public ::testing::Test {
   // Every key holds the records in key order, both ways. A record appended since the last
   // BUILD has no entry unless an OPEN after an unclean end rebuilt the keys, so it may be there
   // or not; every other record must be, except that a unique key keeps one record per value.
-  void check_keys(File& file, Item& item, const std::map<int32_t, Row>& disk, const std::string& where) {
+  void check_keys(File& file, Item& item, const std::map<int32_t, Row>& disk,
+                  const std::string& where) {
     for (std::size_t k = 0; k < item_decl().keys.size(); ++k) {
       const std::string key_name(item_decl().keys[k].name);
       const bool unique = !item_decl().keys[k].duplicates;
@@ -353,7 +373,8 @@ class CrashTest : public ::testing::Test {
                         << show(row_of(item));
         }
       }
-      EXPECT_EQ(error_code(), kNoMoreRecords) << where << ": " << key_name << ": " << error_detail();
+      EXPECT_EQ(error_code(), kNoMoreRecords)
+          << where << ": " << key_name << ": " << error_detail();
       SET(file.key(k));
       while (PREVIOUS(file) == kOk) backward.push_back(POINTER(file));
       std::reverse(backward.begin(), backward.end());
@@ -365,11 +386,13 @@ class CrashTest : public ::testing::Test {
       for (int32_t recno : forward) {
         while (at < all.size() && all[at].second != recno) ++at;
         if (at == all.size()) {
-          ADD_FAILURE() << where << ": " << key_name << " holds record " << recno << " out of order or twice";
+          ADD_FAILURE() << where << ": " << key_name << " holds record " << recno
+                        << " out of order or twice";
           break;
         }
         if (unique && !values_keyed.insert(all[at].first).second) {
-          ADD_FAILURE() << where << ": " << key_name << " holds value \"" << all[at].first << "\" twice";
+          ADD_FAILURE() << where << ": " << key_name << " holds value \"" << all[at].first
+                        << "\" twice";
         }
         keyed.insert(recno);
         ++at;
@@ -447,7 +470,8 @@ TEST_F(CrashTest, KilledWriterLosesAtMostTheOperationInProgress) {
     model_ = disk;
     fs::remove(log_path);
   }
-  std::printf("%d kills, %zu operations returned, %d in progress when killed\n", kKills, returned, in_progress);
+  std::printf("%d kills, %zu operations returned, %d in progress when killed\n", kKills, returned,
+              in_progress);
   // The kills must have met the writer at work, not only before it began.
   EXPECT_GT(returned, static_cast<std::size_t>(kKills) * 3) << "operations that returned";
   EXPECT_GT(in_progress, kKills / 3) << "kills during an operation";

@@ -1,3 +1,5 @@
+#include "platform/dos/drives.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/drives.h"
 #include "platform/records/errors.h"
 
 namespace tmb::dos {
@@ -161,7 +162,9 @@ TEST_F(Drives, EachDriveKeepsItsOwnDirectory) {
 }
 
 TEST_F(Drives, NamesResolvedIgnoringCase) {
-  struct Case { std::string path, current, process; };
+  struct Case {
+    std::string path, current, process;
+  };
   const Case cases[] = {
       // lower-case directories typed in capitals
       {"A:\\CASE\\DATA\\RECORDS", "A:\\case\\data\\records", "/a/case/data/records"},
@@ -227,7 +230,11 @@ TEST_F(Drives, TableFromEnvironment) {
 }
 
 TEST_F(Drives, FreeSpaceFigures) {
-  struct Case { const char* what; std::optional<uint64_t> measured; int32_t reported; };
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> measured;
+    int32_t reported;
+  };
   const Case cases[] = {
       {"999", 999, 999},
       {"1000", 1000, 1000},

@@ -11,7 +11,12 @@ TEST_F(FormsTest, DeclaredScreenShowsBoxRulesTextsAndFields) {
   Text<6> name("ABC");
   int32_t count = 12;
   Text<30> message("HELLO");
-  Screen s = Screen(6, 20).at(3, 11).colours(screen::kWhite, screen::kBlue).box().rule(3).column_rule(10, 3, 6);
+  Screen s = Screen(6, 20)
+                 .at(3, 11)
+                 .colours(screen::kWhite, screen::kBlue)
+                 .box()
+                 .rule(3)
+                 .column_rule(10, 3, 6);
   s.text(2, 3, "TITLE")
       .display(4, 2, message, Look{.bright = true})
       .width(8)
@@ -26,8 +31,8 @@ TEST_F(FormsTest, DeclaredScreenShowsBoxRulesTextsAndFields) {
   EXPECT_EQ(term.text_at(6, 11, 20), "║HELLO   │         ║");
   EXPECT_EQ(term.text_at(7, 11, 20), "║ABC     │   12    ║");
   EXPECT_EQ(term.text_at(8, 11, 20), "╚════════╧═════════╝");
-  const std::map<uint8_t, char> legend{{attribute(15, 1), 'W'}, {attribute(14, 4), 'Y'},
-                                       {attribute(7, 0), '.'}};
+  const std::map<uint8_t, char> legend{
+      {attribute(15, 1), 'W'}, {attribute(14, 4), 'Y'}, {attribute(7, 0), '.'}};
   EXPECT_EQ(term.row_attributes(4, legend).substr(8, 24), "..WWWWWWWWWWWYYYYYYWWW..");
 }
 
@@ -41,7 +46,8 @@ TEST_F(FormsTest, ClosingTheWindowGivesBackTheScreenBeneath) {
     EXPECT_EQ(session.runtime().depth(), 2u);
   }
   EXPECT_EQ(session.runtime().depth(), 0u);
-  EXPECT_TRUE(term.grid() == before) << "the display differs after both windows closed: " << term.row_text(1);
+  EXPECT_TRUE(term.grid() == before)
+      << "the display differs after both windows closed: " << term.row_text(1);
 }
 
 TEST_F(FormsTest, TextWrittenDuringWorkIsOnTheTerminalBeforeAnyKeyIsRead) {

@@ -24,7 +24,12 @@ struct Form {
 
   Screen screen() {
     Screen s(8, 30);
-    s.at(1, 1).box().placeholder(1, 20).entry(2, 2, a).entry(3, 2, b, required_b ? Options{REQUIRED} : Options{0}).entry(4, 2, c);
+    s.at(1, 1)
+        .box()
+        .placeholder(1, 20)
+        .entry(2, 2, a)
+        .entry(3, 2, b, required_b ? Options{REQUIRED} : Options{0})
+        .entry(4, 2, c);
     if (end_field) s.placeholder(5, 20).pause(5, 20, "");
     return s;
   }
@@ -71,7 +76,9 @@ struct Form {
 class Engine : public FormsTest {
  protected:
   Form form;
-  std::string run_form() { return run([this] { form.run(); }); }
+  std::string run_form() {
+    return run([this] { form.run(); });
+  }
 };
 
 TEST_F(Engine, EndFieldPassCompletesEveryFieldWithKeyZeroAndRunsItsCheck) {
@@ -95,7 +102,8 @@ TEST_F(Engine, PassEndsWhenACheckSelectsTheFieldJustCompleted) {
   // a full pass from field 2 before the write.
   term.press({"C-Enter"}).type("z").press({"Enter", "Enter"});
   const std::string how = run_form();
-  EXPECT_EQ(form.log, " 1:None 2:C-Enter 2:None 3:None 3:Enter 4:Enter 5:Enter 2:None 3:None 4:None 5:None")
+  EXPECT_EQ(form.log,
+            " 1:None 2:C-Enter 2:None 3:None 3:Enter 4:Enter 5:Enter 2:None 3:None 4:None 5:None")
       << how;
   EXPECT_TRUE(form.written) << how;
   EXPECT_EQ(term.beeps(), 1);
@@ -153,21 +161,33 @@ TEST_F(Engine, MovingBackGoesToTheNearestFieldInputHasEntered) {
     const char* b;
   };
   const Case cases[] = {
-      {"Esc in field 2 reaches the exit field",
-       [](auto& t) { t.press({"Esc"}); }, " 1:None 1:Esc", "", ""},
+      {"Esc in field 2 reaches the exit field", [](auto& t) { t.press({"Esc"}); }, " 1:None 1:Esc",
+       "", ""},
       {"Esc in field 4 goes back to field 3",
-       [](auto& t) { t.press({"Enter", "Enter", "Esc"}).type("k").press({"Enter"}); },
+       [](auto& t) {
+         t.press({"Enter", "Enter", "Esc"}).type("k").press({"Enter"});
+       },
        " 1:None 2:Enter 3:Enter 3:Enter", "", "k"},
       {"Esc, Esc from field 4 goes to field 2",
-       [](auto& t) { t.press({"Enter", "Enter", "Esc", "Esc"}).type("m").press({"Enter"}); },
+       [](auto& t) {
+         t.press({"Enter", "Enter", "Esc", "Esc"}).type("m").press({"Enter"});
+       },
        " 1:None 2:Enter 3:Enter 2:Enter", "m", ""},
       {"Up and Shift-Tab move back as Esc does",
-       [](auto& t) { t.press({"Enter", "Enter", "Up", "S-Tab", "Up"}); },
+       [](auto& t) {
+         t.press({"Enter", "Enter", "Up", "S-Tab", "Up"});
+       },
        " 1:None 2:Enter 3:Enter 1:Up", "", ""},
       {"Esc first undoes the typing, then moves back",
-       [](auto& t) { t.type("zz").press({"Esc", "Esc"}); }, " 1:None 1:Esc", "", ""},
+       [](auto& t) {
+         t.type("zz").press({"Esc", "Esc"});
+       },
+       " 1:None 1:Esc", "", ""},
       {"typing left by Up stays shown but is not stored",
-       [](auto& t) { t.press({"Enter"}).type("w").press({"Up", "Enter"}); }, " 1:None 2:Enter 2:Enter", "", ""},
+       [](auto& t) {
+         t.press({"Enter"}).type("w").press({"Up", "Enter"});
+       },
+       " 1:None 2:Enter 2:Enter", "", ""},
   };
   for (const Case& c : cases) {
     terminal::ScriptedTerminal t;
@@ -176,7 +196,8 @@ TEST_F(Engine, MovingBackGoesToTheNearestFieldInputHasEntered) {
     c.keys(t);
     const auto end = t.run([&] { f.run(); });
     EXPECT_EQ(f.log, c.log) << c.what << ": keys " << t.keys_read()
-                            << (end == terminal::ScriptedTerminal::RunEnd::kReturned ? " (returned)" : "");
+                            << (end == terminal::ScriptedTerminal::RunEnd::kReturned ? " (returned)"
+                                                                                     : "");
     EXPECT_EQ(f.a, c.a) << c.what;
     EXPECT_EQ(f.b, c.b) << c.what;
   }
@@ -208,7 +229,8 @@ TEST_F(Engine, PlaceholdersCompleteOnArrivalAndAreNeverMovedBackTo) {
   std::string log;
   term.press({"Enter", "Esc", "Esc", "Esc"});
   const std::string how = run([&] {
-    auto w = open_screen(Screen(6, 20).entry(1, 1, x).entry(2, 1, y).placeholder(3, 1).entry(4, 1, x));
+    auto w =
+        open_screen(Screen(6, 20).entry(1, 1, x).entry(2, 1, y).placeholder(3, 1).entry(4, 1, x));
     select_field(2);
     for (;;) {
       accept_screen_fields();

@@ -13,8 +13,8 @@ TEST(HaltBox, KeysEndTheProgramOrReturn) {
     int beeps;
   };
   const Case cases[] = {
-      {{"Esc"}, true, 0},   {{"C-Esc"}, true, 0},         {{"C-Q"}, true, 0},
-      {{"Enter"}, false, 0}, {{"C-Enter"}, false, 0},     {{"x", "Tab", "F1", "Enter"}, false, 3},
+      {{"Esc"}, true, 0},      {{"C-Esc"}, true, 0},    {{"C-Q"}, true, 0},
+      {{"Enter"}, false, 0},   {{"C-Enter"}, false, 0}, {{"x", "Tab", "F1", "Enter"}, false, 3},
       {{"x", "Esc"}, true, 1},
   };
   for (const Case& c : cases) {
@@ -67,9 +67,11 @@ TEST_F(FormsTest, ColourOverrideAppliesToWindowsOpenedWhileItHolds) {
     EXPECT_EQ(term.attribute_at(25, 27), screen::attribute(screen::kWhite, screen::kBlue, true));
   }
   set_colours();
-  auto w = open_screen(Screen(5, 10).at(1, 1).colours(screen::kYellow, screen::kRed).text(2, 2, "X"));
+  auto w =
+      open_screen(Screen(5, 10).at(1, 1).colours(screen::kYellow, screen::kRed).text(2, 2, "X"));
   session.runtime().present();
-  EXPECT_EQ(term.attribute_at(2, 2), screen::attribute(screen::kYellow, screen::kRed)) << "override switched off";
+  EXPECT_EQ(term.attribute_at(2, 2), screen::attribute(screen::kYellow, screen::kRed))
+      << "override switched off";
   EXPECT_EQ(term.attribute_at(10, 10), screen::attribute(screen::kLightGrey, screen::kBlue))
       << "the display blanked under the override";
 }
@@ -137,7 +139,8 @@ TEST_F(FormsTest, UpdateAndDisplayFieldsCopyBetweenVariablesAndScreen) {
   run([&] {
     auto w = open_screen(Screen(5, 20).at(1, 1).entry(1, 1, a).entry(2, 1, b).number(3, 1, n, 3));
     select_field(2);
-    accept_screen_fields();  // types into field 2, then Up leaves it unstored (keys run out in field 1)
+    accept_screen_fields();  // types into field 2, then Up leaves it unstored (keys run out in
+                             // field 1)
   });
   EXPECT_EQ(b, "two");
   run([&] {

@@ -19,7 +19,8 @@ class FormsTest : public ::testing::Test {
   // Runs until the procedure returns or the keys run out; reports the keys read.
   std::string run(const std::function<void()>& procedure) {
     const auto end = term.run(procedure);
-    return std::string(end == terminal::ScriptedTerminal::RunEnd::kReturned ? "returned" : "keys ran out") +
+    return std::string(end == terminal::ScriptedTerminal::RunEnd::kReturned ? "returned"
+                                                                            : "keys ran out") +
            " after: " + term.keys_read();
   }
   // The display as the runtime holds it, row `row` from `column`.

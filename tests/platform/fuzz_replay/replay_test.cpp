@@ -45,12 +45,16 @@ INSTANTIATE_TEST_SUITE_P(SavedInputs, Replay, ::testing::ValuesIn(inputs()),
                          [](const ::testing::TestParamInfo<fs::path>& p) {
                            std::string name = p.param.parent_path().filename().string() + "_" +
                                               p.param.filename().string();
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
                            return name;
                          });
 
 // The corpus must be there: an empty replay would pass without testing anything.
-TEST(ReplayCorpus, IsPresent) { EXPECT_GE(inputs().size(), 10u) << "no saved fuzz inputs under fuzz/"; }
+TEST(ReplayCorpus, IsPresent) {
+  EXPECT_GE(inputs().size(), 10u) << "no saved fuzz inputs under fuzz/";
+}
 
 }  // namespace

@@ -35,22 +35,26 @@ TEST(HelpFile, TopicsByIdIgnoringCase) {
     std::optional<std::vector<std::string>> lines;
   };
   const Case cases[] = {
-      {"MAIN_MNU", std::vector<std::string>{"Choose a task with the arrow keys", "and press Enter."}},
-      {"main_mnu", std::vector<std::string>{"Choose a task with the arrow keys", "and press Enter."}},
+      {"MAIN_MNU",
+       std::vector<std::string>{"Choose a task with the arrow keys", "and press Enter."}},
+      {"main_mnu",
+       std::vector<std::string>{"Choose a task with the arrow keys", "and press Enter."}},
       {"SEL_HELP", std::vector<std::string>{" Up and Down move the bar."}},
       {"EMPTY", std::vector<std::string>{}},
       {"LAST", std::vector<std::string>{"last line without newline"}},
       {"GRV_ENTR", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_topic(kFile, c.id), c.lines) << "topic \"" << c.id << "\"";
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_topic(kFile, c.id), c.lines) << "topic \"" << c.id << "\"";
 }
 
 class HelpDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tmb_help_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("tmb_help_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "bin");
     std::ofstream(dir_ / "bin" / "Tmblt.hlp") << kFile;
     old_cwd_ = fs::current_path();
@@ -69,12 +73,14 @@ class HelpDir : public ::testing::Test {
 };
 
 TEST_F(HelpDir, FoundInTheCurrentDirectoryOrAlongThePath) {
-  EXPECT_EQ(find_help_file("TMBLT.HLP"), std::nullopt) << "not in the current directory, not on the PATH";
+  EXPECT_EQ(find_help_file("TMBLT.HLP"), std::nullopt)
+      << "not in the current directory, not on the PATH";
   ::setenv("PATH", ("/nonexistent:" + (dir_ / "bin").string()).c_str(), 1);
   ASSERT_TRUE(find_help_file("TMBLT.HLP").has_value());
   EXPECT_EQ(fs::path(*find_help_file("TMBLT.HLP")).filename(), "Tmblt.hlp");
   std::ofstream(dir_ / "TMBLT.HLP") << "[X]\nhere\n";
-  EXPECT_EQ(load_topic("tmblt.hlp", "X").lines, std::vector<std::string>{"here"}) << "the current directory first";
+  EXPECT_EQ(load_topic("tmblt.hlp", "X").lines, std::vector<std::string>{"here"})
+      << "the current directory first";
   EXPECT_EQ(load_topic("tmblt.hlp", "MAIN_MNU").result, Lookup::kNoTopic);
   EXPECT_EQ(load_topic("OTHER.HLP", "X").result, Lookup::kNoFile);
 }
@@ -93,8 +99,9 @@ TEST_F(HelpDir, F1ShowsTheScreensTopicAndANoticeWhenThereIsNone) {
   for (const Case& c : cases) {
     terminal::ScriptedTerminal t;
     forms::Session session(t);
-    forms::set_help_file((dir_ / c.file).string().find("MISSING") != std::string::npos ? c.file
-                                                                                     : (dir_ / c.file).string());
+    forms::set_help_file((dir_ / c.file).string().find("MISSING") != std::string::npos
+                             ? c.file
+                             : (dir_ / c.file).string());
     Text<4> var;
     std::string during;
     int completed = 0;
@@ -104,8 +111,10 @@ TEST_F(HelpDir, F1ShowsTheScreensTopicAndANoticeWhenThereIsNone) {
       forms::accept_screen_fields();
     });
     bool found = false;
-    for (int r = 1; r <= 25; ++r) found = found || t.row_text(r).find(c.expect) != std::string::npos;
-    EXPECT_TRUE(found) << "help for " << c.topic << " from " << c.file << " did not show \"" << c.expect << "\"";
+    for (int r = 1; r <= 25; ++r)
+      found = found || t.row_text(r).find(c.expect) != std::string::npos;
+    EXPECT_TRUE(found) << "help for " << c.topic << " from " << c.file << " did not show \""
+                       << c.expect << "\"";
     // Any key closes the help window and input goes on in the field.
     t.press({"Esc"}).type("ab").press({"Enter"});
     t.run([&] {

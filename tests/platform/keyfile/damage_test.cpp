@@ -128,15 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                 [](uint8_t* p, uint32_t) { set_u32(p + 12, get_u32(p + 8)); }},
         Forgery{"leaf_links_to_earlier_leaf", btree::kLeafPage,
                 [](uint8_t* p, uint32_t) {
-                  if (get_u32(p + 16) != 0) set_u32(p + 12, get_u32(p + 16));
-                  else set_u16(p + 6, 0);
+                  if (get_u32(p + 16) != 0)
+                    set_u32(p + 12, get_u32(p + 16));
+                  else
+                    set_u16(p + 6, 0);
                 }},
         Forgery{"leaf_entries_out_of_order", btree::kLeafPage,
-                [](uint8_t* p, uint32_t) { std::swap(p[20], p[20 + 12]); p[20] = 0xFF; }},
+                [](uint8_t* p, uint32_t) {
+                  std::swap(p[20], p[20 + 12]);
+                  p[20] = 0xFF;
+                }},
         Forgery{"leaf_as_interior", btree::kLeafPage,
-                [](uint8_t* p, uint32_t) { p[4] = btree::kInteriorPage; p[5] = 1; }},
-        Forgery{"leaf_emptied", btree::kLeafPage,
-                [](uint8_t* p, uint32_t) { set_u16(p + 6, 0); }},
+                [](uint8_t* p, uint32_t) {
+                  p[4] = btree::kInteriorPage;
+                  p[5] = 1;
+                }},
+        Forgery{"leaf_emptied", btree::kLeafPage, [](uint8_t* p, uint32_t) { set_u16(p + 6, 0); }},
         Forgery{"leaf_wrong_self", btree::kLeafPage,
                 [](uint8_t* p, uint32_t) { set_u32(p + 8, get_u32(p + 8) ^ 1); }},
         Forgery{"interior_child_outside_file", btree::kInteriorPage,
@@ -152,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         Forgery{"interior_level_too_high", btree::kInteriorPage,
                 [](uint8_t* p, uint32_t) { p[5] = static_cast<uint8_t>(p[5] + 1); }},
         Forgery{"interior_as_leaf", btree::kInteriorPage,
-                [](uint8_t* p, uint32_t) { p[4] = btree::kLeafPage; p[5] = 0; }},
+                [](uint8_t* p, uint32_t) {
+                  p[4] = btree::kLeafPage;
+                  p[5] = 0;
+                }},
         Forgery{"unknown_type", btree::kLeafPage, [](uint8_t* p, uint32_t) { p[4] = 0x77; }}),
     [](const ::testing::TestParamInfo<Forgery>& i) { return std::string(i.param.name); });
 
@@ -231,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutChange{"component_offset", [](KeyFileLayout& l) { l.components[0].offset = 4; }},
         LayoutChange{"component_type", [](KeyFileLayout& l) { l.components[0].type = 2; }},
         LayoutChange{"two_components",
-                     [](KeyFileLayout& l) { l.components = {{1, 0, 4}, {2, 4, 4}}; }}),
+                     [](KeyFileLayout& l) {
+                       l.components = {{1, 0, 4}, {2, 4, 4}};
+                     }}),
     [](const ::testing::TestParamInfo<LayoutChange>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -134,8 +134,7 @@ TEST_F(KeyFileOnDisk, AnySubsetOfLostWritesLeavesTheFileMarked) {
       }
     }
     ASSERT_TRUE(kf_->flush().ok());
-    fs_.fault().power_cut(
-        [&](const std::string&, std::size_t) { return rng() % 2 == 0; });
+    fs_.fault().power_cut([&](const std::string&, std::size_t) { return rng() % 2 == 0; });
     KeyStatus s = reopen();
     ASSERT_TRUE(s.ok()) << s.detail;
     ASSERT_TRUE(kf_->opened_dirty());

@@ -35,7 +35,8 @@ inline std::string value_of(uint32_t v, uint16_t value_length) {
   std::size_t k = std::min<std::size_t>(value_length, 4);
   for (std::size_t i = 0; i + k < value_length; ++i) s[i] = static_cast<char>(0xA0 + i % 7);
   uint32_t x = value_length >= 4 ? v * 0x01010101u : v;  // odd factor: one to one
-  for (std::size_t i = 0; i < k; ++i) s[value_length - 1 - i] = static_cast<char>((x >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < k; ++i)
+    s[value_length - 1 - i] = static_cast<char>((x >> (8 * i)) & 0xFF);
   return s;
 }
 

@@ -257,7 +257,8 @@ TEST(TreeCursor, SecondStepFromACursorSeesChangesInBetween) {
   MemStorage fs;
   std::unique_ptr<KeyFile> kf = small_tree(fs, "S.K01", true);
   ASSERT_TRUE(kf);
-  for (uint32_t r = 10; r <= 200; r += 10) ASSERT_TRUE(kf->insert(bytes_of(value_of(r, 8)), r).ok());
+  for (uint32_t r = 10; r <= 200; r += 10)
+    ASSERT_TRUE(kf->insert(bytes_of(value_of(r, 8)), r).ok());
   Cursor at;
   ASSERT_TRUE(kf->seek_ge(bytes_of(value_of(100, 8)), 0, &at).ok());
   for (bool forward : {true, false}) {

@@ -79,42 +79,64 @@ TEST(KeyDecoder, SingleBytes) {
 
 TEST(KeyDecoder, CursorAndEditingKeys) {
   expect_cases({
-      {"\x1b[A", {kUp}},      {"\x1b[B", {kDown}},    {"\x1b[C", {kRight}},
-      {"\x1b[D", {kLeft}},    {"\x1bOA", {kUp}},      {"\x1bOD", {kLeft}},
-      {"\x1b[H", {kHome}},    {"\x1bOH", {kHome}},    {"\x1b[1~", {kHome}},
-      {"\x1b[7~", {kHome}},   {"\x1b[F", {kEnd}},     {"\x1bOF", {kEnd}},
-      {"\x1b[4~", {kEnd}},    {"\x1b[8~", {kEnd}},    {"\x1b[2~", {kIns}},
-      {"\x1b[3~", {kDel}},    {"\x1b[5~", {kPgUp}},   {"\x1b[6~", {kPgDn}},
-      {"\x1b[Z", {kShiftTab}}, {"\x1bOM", {kEnter}},  {"\x1bOq\x1bOk", {'1', '+'}},
-      {"\x1b[1;5D", {kCtrlLeft}}, {"\x1b[1;5C", {kCtrlRight}},
-      {"\x1b[1;5H", {kCtrlHome}}, {"\x1b[1;5F", {kCtrlEnd}},
+      {"\x1b[A", {kUp}},          {"\x1b[B", {kDown}},         {"\x1b[C", {kRight}},
+      {"\x1b[D", {kLeft}},        {"\x1bOA", {kUp}},           {"\x1bOD", {kLeft}},
+      {"\x1b[H", {kHome}},        {"\x1bOH", {kHome}},         {"\x1b[1~", {kHome}},
+      {"\x1b[7~", {kHome}},       {"\x1b[F", {kEnd}},          {"\x1bOF", {kEnd}},
+      {"\x1b[4~", {kEnd}},        {"\x1b[8~", {kEnd}},         {"\x1b[2~", {kIns}},
+      {"\x1b[3~", {kDel}},        {"\x1b[5~", {kPgUp}},        {"\x1b[6~", {kPgDn}},
+      {"\x1b[Z", {kShiftTab}},    {"\x1bOM", {kEnter}},        {"\x1bOq\x1bOk", {'1', '+'}},
+      {"\x1b[1;5D", {kCtrlLeft}}, {"\x1b[1;5C", {kCtrlRight}}, {"\x1b[1;5H", {kCtrlHome}},
+      {"\x1b[1;5F", {kCtrlEnd}},
   });
 }
 
 TEST(KeyDecoder, FunctionKeys) {
   expect_cases({
-      {"\x1bOP", {kF1}},       {"\x1b[11~", {kF1}},     {"\x1b[[A", {kF1}},
-      {"\x1bOS", {kF(4)}},     {"\x1b[14~", {kF(4)}},   {"\x1b[15~", {kF(5)}},
-      {"\x1b[17~", {kF(6)}},   {"\x1b[18~", {kF(7)}},   {"\x1b[19~", {kF(8)}},
-      {"\x1b[20~", {kF(9)}},   {"\x1b[21~", {kF(10)}},  {"\x1b[23~", {kF(11)}},
-      {"\x1b[24~", {kF(12)}},  {"\x1b[1;2P", {kShiftF1}}, {"\x1bO2P", {kShiftF1}},
+      {"\x1bOP", {kF1}},
+      {"\x1b[11~", {kF1}},
+      {"\x1b[[A", {kF1}},
+      {"\x1bOS", {kF(4)}},
+      {"\x1b[14~", {kF(4)}},
+      {"\x1b[15~", {kF(5)}},
+      {"\x1b[17~", {kF(6)}},
+      {"\x1b[18~", {kF(7)}},
+      {"\x1b[19~", {kF(8)}},
+      {"\x1b[20~", {kF(9)}},
+      {"\x1b[21~", {kF(10)}},
+      {"\x1b[23~", {kF(11)}},
+      {"\x1b[24~", {kF(12)}},
+      {"\x1b[1;2P", {kShiftF1}},
+      {"\x1bO2P", {kShiftF1}},
       {"\x1b[24;2~", {kShiftF1 + 11}},
   });
 }
 
 TEST(KeyDecoder, ControlKeysAndTheirAlternatives) {
   expect_cases({
-      {"\x1b[27;5;13~", {kCtrlEnter}}, {"\x1b[13;5u", {kCtrlEnter}}, {"\n", {kCtrlEnter}},
-      {"\x1bOQ", {kCtrlEnter}},        {"\x1b[12~", {kCtrlEnter}},
-      {"\x1b[27;5;27~", {kCtrlEsc}},   {"\x1b[27;5u", {kCtrlEsc}},   {"\x1bOR", {kCtrlEsc}},
+      {"\x1b[27;5;13~", {kCtrlEnter}},
+      {"\x1b[13;5u", {kCtrlEnter}},
+      {"\n", {kCtrlEnter}},
+      {"\x1bOQ", {kCtrlEnter}},
+      {"\x1b[12~", {kCtrlEnter}},
+      {"\x1b[27;5;27~", {kCtrlEsc}},
+      {"\x1b[27;5u", {kCtrlEsc}},
+      {"\x1bOR", {kCtrlEsc}},
       {"\x1b[13~", {kCtrlEsc}},
-      {"\x1b[5;5~", {kCtrlPgUp}},      {"\x1b[6;5~", {kCtrlPgDn}},
+      {"\x1b[5;5~", {kCtrlPgUp}},
+      {"\x1b[6;5~", {kCtrlPgDn}},
       // Shift-F2 and Shift-F3 stay function keys.
-      {"\x1b[1;2Q", {kShiftF1 + 1}},   {"\x1b[1;2R", {kShiftF1 + 2}},
+      {"\x1b[1;2Q", {kShiftF1 + 1}},
+      {"\x1b[1;2R", {kShiftF1 + 2}},
       // Plain keys in the extended forms.
-      {"\x1b[27;2;13~", {kEnter}},     {"\x1b[27;1;27~", {kEsc}},    {"\x1b[9;2u", {kShiftTab}},
-      {"\x1b[27;5;113~", {kCtrlQ}},    {"\x1b[113;5u", {kCtrlQ}},    {"\x1b[97u", {'a'}},
-      {"\x1b[27;2;65~", {'A'}},        {"\x1b[127u", {kBackspace}},
+      {"\x1b[27;2;13~", {kEnter}},
+      {"\x1b[27;1;27~", {kEsc}},
+      {"\x1b[9;2u", {kShiftTab}},
+      {"\x1b[27;5;113~", {kCtrlQ}},
+      {"\x1b[113;5u", {kCtrlQ}},
+      {"\x1b[97u", {'a'}},
+      {"\x1b[27;2;65~", {'A'}},
+      {"\x1b[127u", {kBackspace}},
   });
 }
 
@@ -214,24 +236,24 @@ TEST(KeyDecoder, SequencesSplitAtEveryByteAndDeliveredLate) {
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   expect_cases({
-      {"\x1b[200~x", {'x'}},           // bracketed paste start
-      {"\x1b[?1;2c", {}},              // a device attribute reply
-      {"\x1b[<0;10;5M", {}},           // a mouse report
-      {"\x1b[1;3A", {}},               // Alt-Up
-      {"\x1b[1;6D", {}},               // Ctrl-Shift-Left
-      {"\x1b[1;5P", {}},               // Ctrl-F1
-      {"\x1b[2;5~", {}},               // Ctrl-Ins
-      {"\x1b[27;3;13~", {}},           // Alt-Enter
-      {"\x1b[57399u", {}},             // a keypad key by its private number
+      {"\x1b[200~x", {'x'}},  // bracketed paste start
+      {"\x1b[?1;2c", {}},     // a device attribute reply
+      {"\x1b[<0;10;5M", {}},  // a mouse report
+      {"\x1b[1;3A", {}},      // Alt-Up
+      {"\x1b[1;6D", {}},      // Ctrl-Shift-Left
+      {"\x1b[1;5P", {}},      // Ctrl-F1
+      {"\x1b[2;5~", {}},      // Ctrl-Ins
+      {"\x1b[27;3;13~", {}},  // Alt-Enter
+      {"\x1b[57399u", {}},    // a keypad key by its private number
       {"\x1b[99~", {}},
-      {"\x1b[E", {}},                  // keypad 5
+      {"\x1b[E", {}},  // keypad 5
       {"\x1bOE", {}},
-      {"\x1b[1 q", {}},                // intermediates
-      {"\x1bx", {}},                   // Alt-x
-      {"\x1b[1;5", {}},                // cut short, settled by the delay
+      {"\x1b[1 q", {}},  // intermediates
+      {"\x1bx", {}},     // Alt-x
+      {"\x1b[1;5", {}},  // cut short, settled by the delay
       {"\x1bO", {}},
       {"\x1b[", {}},
-      {"\x1b[12\ra", {kEnter, 'a'}},   // broken off by a control byte, which still counts
+      {"\x1b[12\ra", {kEnter, 'a'}},  // broken off by a control byte, which still counts
       {"\x1b[12\x1b[A", {kUp}},
       {"\x1b[[Z", {}},
   });
@@ -248,15 +270,15 @@ TEST(KeyDecoder, LongSequencesStayBounded) {
 
 TEST(KeyDecoder, Utf8MapsToLatin1WherePossible) {
   expect_cases({
-      {"\xc3\xa9", {0xE9}},                 // é
-      {"\xc2\xa0\xc3\xbf", {0xA0, 0xFF}},   // no-break space, ÿ
-      {"\xc2\x85", {}},                     // a C1 control
-      {"\xe2\x82\xac", {}},                 // € has no Latin-1 code
-      {"\xf0\x9f\x98\x80z", {'z'}},         // emoji
-      {"\xa9z", {'z'}},                     // a stray continuation byte
-      {"\xc3z", {'z'}},                     // broken off
-      {"\xc3", {}},                         // cut short, settled by the delay
-      {"\xc0\xaf", {}},                     // an overlong form
+      {"\xc3\xa9", {0xE9}},                // é
+      {"\xc2\xa0\xc3\xbf", {0xA0, 0xFF}},  // no-break space, ÿ
+      {"\xc2\x85", {}},                    // a C1 control
+      {"\xe2\x82\xac", {}},                // € has no Latin-1 code
+      {"\xf0\x9f\x98\x80z", {'z'}},        // emoji
+      {"\xa9z", {'z'}},                    // a stray continuation byte
+      {"\xc3z", {'z'}},                    // broken off
+      {"\xc3", {}},                        // cut short, settled by the delay
+      {"\xc0\xaf", {}},                    // an overlong form
   });
   KeyDecoder d;
   d.feed("\xc3");
@@ -273,10 +295,10 @@ TEST(KeyDecoder, EightBitInputWithoutUtf8) {
 TEST(KeyDecoder, TerminalSequencesComeFirst) {
   KeyDecoder d;
   d.add_sequence("\x1b[5^", kCtrlPgUp);
-  d.add_sequence("\x1b[A", kDown);   // a description may differ from the usual meaning
-  d.add_sequence("\x1bOw", kNone);   // and may name keys to ignore
+  d.add_sequence("\x1b[A", kDown);  // a description may differ from the usual meaning
+  d.add_sequence("\x1bOw", kNone);  // and may name keys to ignore
   d.add_sequence("\x1b[11;5~~", kCtrlHome);
-  d.add_sequence("x", kEsc);         // not a sequence: ignored
+  d.add_sequence("x", kEsc);  // not a sequence: ignored
   d.add_sequence("\x1b[2^", kF(2));
   d.add_sequence("\x1b[3^", kF(3));
   EXPECT_EQ(names(decode(d, "\x1b[5^")), "C-PgUp");

@@ -1,9 +1,10 @@
+#include "platform/lists/list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/lists/list.h"
 #include "platform/records/errors.h"
 #include "platform/text/fixed.h"
 
@@ -46,28 +47,36 @@ TEST(List, OperationsInSequence) {
   const Case cases[] = {
       {"appends in order", {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kAdd, 0, "C"}}, "A,B,C"},
       {"position 1 inserts first",
-       {{K::kAdd, 0, "A"}, {K::kAdd, 1, "B"}, {K::kAdd, 1, "C"}}, "C,B,A"},
+       {{K::kAdd, 0, "A"}, {K::kAdd, 1, "B"}, {K::kAdd, 1, "C"}},
+       "C,B,A"},
       {"a middle position and one past the end",
-       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "C"}, {K::kAdd, 2, "B"}, {K::kAdd, 4, "D"},
+       {{K::kAdd, 0, "A"},
+        {K::kAdd, 0, "C"},
+        {K::kAdd, 2, "B"},
+        {K::kAdd, 4, "D"},
         {K::kAdd, 9, "E"}},
        "A,B,C,D,E"},
       {"get copies the entry to the buffer",
-       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kGet, 1, "A"}, {K::kGet, 2, "B"}}, "A,B"},
+       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kGet, 1, "A"}, {K::kGet, 2, "B"}},
+       "A,B"},
       {"delete after get removes that entry",
-       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kAdd, 0, "C"}, {K::kGet, 2, "B"},
-        {K::kDelete}},
+       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kAdd, 0, "C"}, {K::kGet, 2, "B"}, {K::kDelete}},
        "A,C"},
       {"delete after add removes the entry just added",
-       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kAdd, 1, "C"}, {K::kDelete}}, "A,B"},
+       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kAdd, 1, "C"}, {K::kDelete}},
+       "A,B"},
       {"a second delete removes nothing",
-       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kDelete}, {K::kDelete}}, "A"},
+       {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kDelete}, {K::kDelete}},
+       "A"},
       {"get 0 fails with 30 and leaves nothing to delete",
-       {{K::kAdd, 0, "A"}, {K::kGet, 0, "A", kNoSuchEntry}, {K::kDelete}}, "A"},
+       {{K::kAdd, 0, "A"}, {K::kGet, 0, "A", kNoSuchEntry}, {K::kDelete}},
+       "A"},
       {"get past the end fails with 30 and leaves nothing to delete",
        {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kGet, 3, "B", kNoSuchEntry}, {K::kDelete}},
        "A,B"},
       {"a negative number fails with 30",
-       {{K::kAdd, 0, "A"}, {K::kGet, -1, "A", kNoSuchEntry}, {K::kDelete}}, "A"},
+       {{K::kAdd, 0, "A"}, {K::kGet, -1, "A", kNoSuchEntry}, {K::kDelete}},
+       "A"},
       {"get on an empty list fails with 30", {{K::kGet, 1, "", kNoSuchEntry}, {K::kDelete}}, ""},
       {"free empties it and leaves nothing current",
        {{K::kAdd, 0, "A"}, {K::kAdd, 0, "B"}, {K::kFree}, {K::kDelete}, {K::kAdd, 0, "C"}},
@@ -99,8 +108,12 @@ TEST(List, OperationsInSequence) {
           }
           break;
         }
-        case K::kDelete: delete_list_entry(list); break;
-        case K::kFree: free_list(list); break;
+        case K::kDelete:
+          delete_list_entry(list);
+          break;
+        case K::kFree:
+          free_list(list);
+          break;
       }
     }
     EXPECT_EQ(entries(list, buffer), c.after) << c.what;

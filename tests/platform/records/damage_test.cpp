@@ -29,7 +29,8 @@ class Damage : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CREATE(file_), 0);
     for (int i = 1; i <= kRecords; ++i) {
-      fill(rec_, "N" + std::to_string(i % 7), i, i % 2 ? "T" + std::to_string(i) : "", "memo " + std::to_string(i));
+      fill(rec_, "N" + std::to_string(i % 7), i, i % 2 ? "T" + std::to_string(i) : "",
+           "memo " + std::to_string(i));
       ASSERT_EQ(ADD(file_), 0);
     }
     for (int r : {10, 20}) {
@@ -37,7 +38,8 @@ class Damage : public ::testing::Test {
       ASSERT_EQ(DELETE(file_), 0);
     }
     ASSERT_EQ(CLOSE(file_), 0);
-    for (const char* name : {"PEOPLE.DAT", "PEOPLE.K01", "PEOPLE.K02", "PEOPLE.K03", "PEOPLE.MEM"}) {
+    for (const char* name :
+         {"PEOPLE.DAT", "PEOPLE.K01", "PEOPLE.K02", "PEOPLE.K03", "PEOPLE.MEM"}) {
       originals_[name] = *storage_.contents(name);
     }
   }
@@ -69,9 +71,11 @@ class Damage : public ::testing::Test {
     };
     for (std::size_t k = 0; k < person_decl().keys.size(); ++k) {
       SET(file_.key(k));
-      for (int i = 0; i < kRecords + 5 && acceptable(NEXT(file_), "NEXT"); ++i) {}
+      for (int i = 0; i < kRecords + 5 && acceptable(NEXT(file_), "NEXT"); ++i) {
+      }
       SET(file_.key(k));
-      for (int i = 0; i < kRecords + 5 && acceptable(PREVIOUS(file_), "PREVIOUS"); ++i) {}
+      for (int i = 0; i < kRecords + 5 && acceptable(PREVIOUS(file_), "PREVIOUS"); ++i) {
+      }
     }
     for (int r = 0; r <= kRecords + 1; ++r) acceptable(GET(file_, r), "GET");
     fill(rec_, "N3", 33, "T33");
@@ -222,7 +226,8 @@ TEST_F(Damage, DirtyFileWithDamagedKeyFileIsRepaired) {
   auto& k2 = *storage_.contents("PEOPLE.K02");
   for (std::size_t i = 300; i < k2.size(); i += 3) k2[i] ^= 0xFF;
   ASSERT_EQ(OPEN(file_), 0) << error_detail();
-  EXPECT_EQ(testing::check_consistent(file_, rec_, "repaired").size(), std::size_t{kRecords - 2 + 1});
+  EXPECT_EQ(testing::check_consistent(file_, rec_, "repaired").size(),
+            std::size_t{kRecords - 2 + 1});
 }
 
 TEST_F(Damage, DirtyFileWithADamagedSlotOpensAndReportsIt) {

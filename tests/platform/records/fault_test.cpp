@@ -43,8 +43,8 @@ Rows make_base(MemoryStorage& mem, int more = 0) {
   EXPECT_EQ(CREATE(file), 0);
   Rows rows;
   for (uint32_t i = 1; i <= 12; ++i) {
-    fill(rec, "NAME" + std::to_string(i % 4), static_cast<int32_t>(i * 10), i % 3 ? "T" + std::to_string(i) : "",
-         i % 2 ? "memo of " + std::to_string(i) : "");
+    fill(rec, "NAME" + std::to_string(i % 4), static_cast<int32_t>(i * 10),
+         i % 3 ? "T" + std::to_string(i) : "", i % 2 ? "memo of " + std::to_string(i) : "");
     EXPECT_EQ(ADD(file), 0) << error_detail();
     rows[i] = row_of(rec);
   }
@@ -170,9 +170,11 @@ TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
       }
       const Rows found = check_consistent(again, rec, where);
       if (code == 0) {
-        EXPECT_EQ(found, after) << where << "\n  found " << describe(found) << "\n  wanted " << describe(after);
+        EXPECT_EQ(found, after) << where << "\n  found " << describe(found) << "\n  wanted "
+                                << describe(after);
       } else if (!fc.for_good) {
-        EXPECT_EQ(found, before) << where << "\n  found " << describe(found) << "\n  wanted " << describe(before);
+        EXPECT_EQ(found, before) << where << "\n  found " << describe(found) << "\n  wanted "
+                                 << describe(before);
       } else {
         EXPECT_TRUE(found == before || found == after) << where << "\n  found " << describe(found);
       }
@@ -197,10 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TransientFailure, SessionGoesOn) {
   for (const Operation& op : kOperations) {
     // (The base here has more records than the end of these operations expects.)
-    if (std::string(op.name) == "CLOSE" || std::string(op.name) == "APPEND" || std::string(op.name) == "ADD at the end") continue;
+    if (std::string(op.name) == "CLOSE" || std::string(op.name) == "APPEND" ||
+        std::string(op.name) == "ADD at the end")
+      continue;
     bool fired = true;
     for (uint64_t n = 1; fired && n < 400; ++n) {
-      const std::string where = std::string(op.name) + ", call " + std::to_string(n) + " failing once";
+      const std::string where =
+          std::string(op.name) + ", call " + std::to_string(n) + " failing once";
       MemoryStorage mem;
       Rows before = make_base(mem, 300);
       FaultStorage faults(mem);
@@ -291,7 +296,8 @@ TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
           const unsigned dice = rng() % 10;
           if (dice < 5 || rows.empty()) {
             fill(rec, "N" + std::to_string(rng() % 20), static_cast<int32_t>(rng() % 1000),
-                 rng() % 2 ? "" : "T" + std::to_string(rng() % 50), rng() % 3 ? "memo " + std::to_string(rng()) : "");
+                 rng() % 2 ? "" : "T" + std::to_string(rng() % 50),
+                 rng() % 3 ? "memo " + std::to_string(rng()) : "");
             const int code = dice == 4 ? APPEND(file) : ADD(file);
             if (code == kDuplicateKey) continue;
             ASSERT_EQ(code, 0) << where << ": " << error_detail();
@@ -353,7 +359,8 @@ TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
       if (synced.count(recno)) allowed.push_back(synced[recno]);
       EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), row) != allowed.end())
           << where << ": record " << recno << " holds " << show(row) << ", synced "
-          << (synced.count(recno) ? show(synced[recno]) : "none") << ", then " << ::testing::PrintToString(versions[recno]);
+          << (synced.count(recno) ? show(synced[recno]) : "none") << ", then "
+          << ::testing::PrintToString(versions[recno]);
     }
     if (HasFailure()) return;
   }

@@ -113,17 +113,20 @@ void check(File& file, Person& rec, const Model& model, const std::string& where
     ASSERT_EQ(error_code(), kNoMoreRecords) << where << ": " << error_detail();
     ASSERT_EQ(forward, want) << where << ": " << key_name << " forwards";
     SET(file.key(k));
-    while (PREVIOUS(file) == 0) backward.insert(backward.begin(), static_cast<uint32_t>(POINTER(file)));
+    while (PREVIOUS(file) == 0)
+      backward.insert(backward.begin(), static_cast<uint32_t>(POINTER(file)));
     ASSERT_EQ(backward, want) << where << ": " << key_name << " backwards";
   }
   for (const auto& [recno, m] : model.records) {
-    ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where << ": record " << recno << " " << error_detail();
+    ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0)
+        << where << ": record " << recno << " " << error_detail();
     ASSERT_EQ(row_of(rec), m.row) << where << ": record " << recno;
   }
 }
 
 Row random_row(std::mt19937& rng) {
-  static const char* kNames[] = {"ADAMS", "adams", "Baker", "CLARK", "davis", "", "EVANS", "fox", "GREEN"};
+  static const char* kNames[] = {"ADAMS", "adams", "Baker", "CLARK", "davis",
+                                 "",      "EVANS", "fox",   "GREEN"};
   static const char* kTags[] = {"", "", "", "A", "b", "C", "dd", "EE", "f", "g", "H", "i", "jj"};
   Row r;
   r.name = kNames[rng() % std::size(kNames)];
@@ -131,7 +134,8 @@ Row random_row(std::mt19937& rng) {
   r.tag = kTags[rng() % std::size(kTags)];
   if (rng() % 3 != 0) {
     const std::size_t len = rng() % 40;
-    for (std::size_t i = 0; i < len; ++i) r.note += static_cast<char>(i % 7 == 6 ? ' ' : 'a' + rng() % 26);
+    for (std::size_t i = 0; i < len; ++i)
+      r.note += static_cast<char>(i % 7 == 6 ? ' ' : 'a' + rng() % 26);
   }
   r.note = std::string(trim_right(r.note));
   return r;
@@ -153,7 +157,8 @@ TEST_P(RandomModel, AgreesWithTheModel) {
   std::mt19937 rng(page_size * 7 + 1);
   const int kSteps = 3000;
   for (int step = 0; step < kSteps; ++step) {
-    const std::string where = "page size " + std::to_string(page_size) + ", step " + std::to_string(step);
+    const std::string where =
+        "page size " + std::to_string(page_size) + ", step " + std::to_string(step);
     const unsigned dice = rng() % 100;
     const bool have = !model.records.empty();
     auto pick = [&] {
@@ -184,10 +189,18 @@ TEST_P(RandomModel, AgreesWithTheModel) {
       ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where;
       Row r = model.records[recno].row;
       switch (rng() % 4) {
-        case 0: r.name = random_row(rng).name; break;
-        case 1: r.number = random_row(rng).number; break;
-        case 2: r.tag = random_row(rng).tag; break;
-        default: r.note = random_row(rng).note; break;
+        case 0:
+          r.name = random_row(rng).name;
+          break;
+        case 1:
+          r.number = random_row(rng).number;
+          break;
+        case 2:
+          r.tag = random_row(rng).tag;
+          break;
+        default:
+          r.note = random_row(rng).note;
+          break;
       }
       to_buffer(r, rec);
       ModelRecord& old = model.records[recno];
@@ -212,7 +225,8 @@ TEST_P(RandomModel, AgreesWithTheModel) {
       model.free_slots.push_back(recno);
     } else if (dice < 91) {
       const int code = BUILD(file);
-      ASSERT_EQ(code, model.build_finds_duplicates() ? kDuplicateKey : 0) << where << ": " << error_detail();
+      ASSERT_EQ(code, model.build_finds_duplicates() ? kDuplicateKey : 0)
+          << where << ": " << error_detail();
       model.build();
     } else if (dice < 96) {
       ASSERT_EQ(CLOSE(file), 0) << where << ": " << error_detail();
@@ -228,7 +242,9 @@ TEST_P(RandomModel, AgreesWithTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, RandomModel, ::testing::Values(256u, 512u, 4096u),
-                         [](const ::testing::TestParamInfo<uint32_t>& p) { return "page" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<uint32_t>& p) {
+                           return "page" + std::to_string(p.param);
+                         });
 
 // Random positioning over a key whose equal values run across many tree pages and over a key
 // that leaves blank values out, with writes between the reads, compared at every step with a

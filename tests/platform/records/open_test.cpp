@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +33,8 @@ TEST(FileNamesTest, FromTheDeclaredNameOrAVariable) {
       {"FIELDATA", "FIELDATA.DAT", "FIELDATA.K02", "FIELDATA.MEM", "FIELDATA.BLD"},
       {"LOC_DAT   ", "LOC_DAT.DAT", "LOC_DAT.K02", "LOC_DAT.MEM", "LOC_DAT.BLD"},
       {"ABC_D.DAT", "ABC_D.DAT", "ABC_D.K02", "ABC_D.MEM", "ABC_D.BLD"},
-      {"data\\set\\ABC_R", "data/set/ABC_R.DAT", "data/set/ABC_R.K02", "data/set/ABC_R.MEM", "data/set/ABC_R.BLD"},
+      {"data\\set\\ABC_R", "data/set/ABC_R.DAT", "data/set/ABC_R.K02", "data/set/ABC_R.MEM",
+       "data/set/ABC_R.BLD"},
       {"dir.x/FILE", "dir.x/FILE.DAT", "dir.x/FILE.K02", "dir.x/FILE.MEM", "dir.x/FILE.BLD"},
       {"/abs/F.TXT", "/abs/F.TXT", "/abs/F.K02", "/abs/F.MEM", "/abs/F.BLD"},
       {"lower", "lower.DAT", "lower.K02", "lower.MEM", "lower.BLD"},
@@ -47,8 +48,10 @@ TEST(FileNamesTest, FromTheDeclaredNameOrAVariable) {
     EXPECT_EQ(n.memo, c.memo) << c.given;
     EXPECT_EQ(n.duplicates, c.bld) << c.given;
   }
-  const std::pair<const char*, int> bad[] = {{"", kInvalidFileName}, {"    ", kInvalidFileName},
-                                             {"dir/", kInvalidFileName}, {".DAT", kInvalidFileName}};
+  const std::pair<const char*, int> bad[] = {{"", kInvalidFileName},
+                                             {"    ", kInvalidFileName},
+                                             {"dir/", kInvalidFileName},
+                                             {".DAT", kInvalidFileName}};
   for (const auto& [given, code] : bad) {
     FileNames n;
     EXPECT_EQ(make_file_names(given, 1, &n), code) << "'" << given << "'";
@@ -57,10 +60,14 @@ TEST(FileNamesTest, FromTheDeclaredNameOrAVariable) {
 
 TEST(ErrorTableTest, CodesAndTexts) {
   const std::pair<int, const char*> table[] = {
-      {kFileNotFound, "FILE NOT FOUND"}, {kPathNotFound, "PATH NOT FOUND"},
-      {kAccessDenied, "ACCESS DENIED"}, {kInvalidDrive, "INVALID DRIVE"},
-      {kDuplicateKey, "CREATES DUPLICATE KEY"}, {kKeyFileMustBeRebuilt, "KEY FILE MUST BE REBUILT"},
-      {kFileOpenedReadOnly, "FILE OPENED READ-ONLY"}, {kRecordNotFound, "RECORD NOT FOUND"},
+      {kFileNotFound, "FILE NOT FOUND"},
+      {kPathNotFound, "PATH NOT FOUND"},
+      {kAccessDenied, "ACCESS DENIED"},
+      {kInvalidDrive, "INVALID DRIVE"},
+      {kDuplicateKey, "CREATES DUPLICATE KEY"},
+      {kKeyFileMustBeRebuilt, "KEY FILE MUST BE REBUILT"},
+      {kFileOpenedReadOnly, "FILE OPENED READ-ONLY"},
+      {kRecordNotFound, "RECORD NOT FOUND"},
   };
   for (const auto& [code, text] : table) EXPECT_EQ(error_text_of(code), text) << code;
   EXPECT_EQ(error_text_of(0), "");
@@ -82,7 +89,8 @@ class OpenTest : public ::testing::Test {
   void make_file(int records) {
     ASSERT_EQ(CREATE(file_), 0) << error_detail();
     for (int i = 1; i <= records; ++i) {
-      fill(rec_, "N" + std::to_string(i % 3), i, i % 2 ? "T" + std::to_string(i) : "", "memo " + std::to_string(i));
+      fill(rec_, "N" + std::to_string(i % 3), i, i % 2 ? "T" + std::to_string(i) : "",
+           "memo " + std::to_string(i));
       ASSERT_EQ(ADD(file_), 0) << error_detail();
     }
     ASSERT_EQ(CLOSE(file_), 0) << error_detail();
@@ -175,7 +183,8 @@ TEST(BuildOnDiskTest, KeysBuiltAtOnceEqualKeysBuiltInTurn) {
   std::filesystem::create_directories(dir);
   storage::MemoryStorage memory;
   Person on_disk_rec, in_memory_rec;
-  File on_disk(person_decl(), on_disk_rec.bytes()), in_memory(person_decl(), in_memory_rec.bytes(), FileOptions{&memory, {}});
+  File on_disk(person_decl(), on_disk_rec.bytes()),
+      in_memory(person_decl(), in_memory_rec.bytes(), FileOptions{&memory, {}});
   const std::string name = (dir / "PEOPLE").string();
   on_disk.name_from(name);
   ASSERT_EQ(CREATE(on_disk), 0) << error_detail();
@@ -183,8 +192,8 @@ TEST(BuildOnDiskTest, KeysBuiltAtOnceEqualKeysBuiltInTurn) {
   for (int i = 1; i <= 3000; ++i) {
     // Few values, so that the unique keys meet many duplicates.
     for (Person* p : {&on_disk_rec, &in_memory_rec}) {
-      fill(*p, "N" + std::to_string(i * 7 % 113), i * 13 % 997, i % 3 ? "T" + std::to_string(i % 89) : "",
-           "memo " + std::to_string(i));
+      fill(*p, "N" + std::to_string(i * 7 % 113), i * 13 % 997,
+           i % 3 ? "T" + std::to_string(i % 89) : "", "memo " + std::to_string(i));
     }
     ASSERT_EQ(APPEND(on_disk), 0) << error_detail();
     ASSERT_EQ(APPEND(in_memory), 0) << error_detail();
@@ -209,7 +218,8 @@ TEST_F(OpenTest, BuildListsDuplicatesOfUniqueKeys) {
     const char* name;
     int number;
     const char* tag;
-  } rows[] = {{"A", 1, "X"}, {"B", 2, "x"}, {"C", 1, ""}, {"D", 4, ""}, {"E", 1, "Y"}, {"F", 6, "X"}};
+  } rows[] = {{"A", 1, "X"}, {"B", 2, "x"}, {"C", 1, ""},
+              {"D", 4, ""},  {"E", 1, "Y"}, {"F", 6, "X"}};
   for (const auto& r : rows) {
     fill(rec_, r.name, r.number, r.tag);
     ASSERT_EQ(APPEND(file_), 0);
@@ -217,7 +227,8 @@ TEST_F(OpenTest, BuildListsDuplicatesOfUniqueKeys) {
   EXPECT_EQ(BUILD(file_), kDuplicateKey);
   const auto* bld = storage_.contents("PEOPLE.BLD");
   ASSERT_NE(bld, nullptr);
-  EXPECT_EQ(std::string(bld->begin(), bld->end()), "NUMBER_KEY 3\nNUMBER_KEY 5\nTAG_KEY 2\nTAG_KEY 6\n");
+  EXPECT_EQ(std::string(bld->begin(), bld->end()),
+            "NUMBER_KEY 3\nNUMBER_KEY 5\nTAG_KEY 2\nTAG_KEY 6\n");
   // Every other record is keyed: the lowest record of each value.
   SET(file_.key(testing::kNumberKey));
   std::string seen;
@@ -365,7 +376,8 @@ TEST_F(RealFiles, LongAppendRunsAcrossViews) {
   ASSERT_EQ(CREATE(file), 0) << error_detail();
   constexpr int kCount = 180000;  // more than one view of the data file and of the memo file
   for (int i = 1; i <= kCount; ++i) {
-    fill(rec, "N" + std::to_string(i % 1000), i, "", i % 5 ? "memo " + std::to_string(i) + std::string(20, 'x') : "");
+    fill(rec, "N" + std::to_string(i % 1000), i, "",
+         i % 5 ? "memo " + std::to_string(i) + std::string(20, 'x') : "");
     ASSERT_EQ(APPEND(file), 0) << i << ": " << error_detail();
   }
   ASSERT_EQ(CLOSE(file), 0) << error_detail();

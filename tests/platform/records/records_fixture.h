@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <ostream>
-#include <vector>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/records/file.h"
 #include "platform/records/sync.h"
@@ -19,11 +19,11 @@
 namespace tmb::records::testing {
 
 struct Person {
-  Text<6> NAME;    // 0
-  Num32 NUMBER;    // 6
-  Text<3> TAG;     // 10
-  Byte FLAG = 0;   // 13
-  Text<40> NOTE;   // memo: 2 lines of 20
+  Text<6> NAME;   // 0
+  Num32 NUMBER;   // 6
+  Text<3> TAG;    // 10
+  Byte FLAG = 0;  // 13
+  Text<40> NOTE;  // memo: 2 lines of 20
 
   std::span<uint8_t> bytes() { return {reinterpret_cast<uint8_t*>(this), sizeof(*this)}; }
 };
@@ -36,18 +36,17 @@ enum PersonKey : std::size_t {
 };
 
 inline const FileDecl& person_decl() {
-  static const FileDecl decl{
-      "PEOPLE",
-      "PPL",
-      14,
-      {{"NAME", FieldType::kText, 0, 6},
-       {"NUMBER", FieldType::kNumber, 6, 4},
-       {"TAG", FieldType::kText, 10, 3},
-       {"FLAG", FieldType::kByte, 13, 1}},
-      MemoDecl{"NOTE", 2, 20},
-      {{"NAME_KEY", {0}, true, true, true},
-       {"NUMBER_KEY", {1}, false, false, true},
-       {"TAG_KEY", {2}, false, true, false}}};
+  static const FileDecl decl{"PEOPLE",
+                             "PPL",
+                             14,
+                             {{"NAME", FieldType::kText, 0, 6},
+                              {"NUMBER", FieldType::kNumber, 6, 4},
+                              {"TAG", FieldType::kText, 10, 3},
+                              {"FLAG", FieldType::kByte, 13, 1}},
+                             MemoDecl{"NOTE", 2, 20},
+                             {{"NAME_KEY", {0}, true, true, true},
+                              {"NUMBER_KEY", {1}, false, false, true},
+                              {"TAG_KEY", {2}, false, true, false}}};
   return decl;
 }
 
@@ -91,7 +90,9 @@ inline void PrintTo(const Row& r, std::ostream* os) { *os << show(r); }
 // The key value a Row has for key k, as bytes that order like the key; false: not keyed.
 inline bool model_value(const Row& r, std::size_t k, std::string* out) {
   switch (k) {
-    case kNameKey: *out = upper(Text<6>(r.name).view()); return true;
+    case kNameKey:
+      *out = upper(Text<6>(r.name).view());
+      return true;
     case kNumberKey: {
       const uint32_t v = static_cast<uint32_t>(r.number) ^ 0x80000000u;
       *out = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -105,7 +106,8 @@ inline bool model_value(const Row& r, std::size_t k, std::string* out) {
 
 // Checks that each key holds exactly the entries a rebuild would give `rows` (for a unique
 // key, the lowest record of each value), in order both ways, with the records as they are.
-inline void check_keys(File& file, Person& rec, const std::map<uint32_t, Row>& rows, const std::string& where) {
+inline void check_keys(File& file, Person& rec, const std::map<uint32_t, Row>& rows,
+                       const std::string& where) {
   for (std::size_t k = 0; k < file.decl().keys.size(); ++k) {
     std::vector<std::pair<std::string, uint32_t>> want;
     std::map<std::string, uint32_t> first_of;
@@ -123,13 +125,14 @@ inline void check_keys(File& file, Person& rec, const std::map<uint32_t, Row>& r
       forward.push_back(static_cast<uint32_t>(POINTER(file)));
       auto it = rows.find(forward.back());
       if (it == rows.end() || !(it->second == row_of(rec))) {
-        ADD_FAILURE() << where << ": key " << file.decl().keys[k].name << " read record " << forward.back()
-                      << " as " << show(row_of(rec));
+        ADD_FAILURE() << where << ": key " << file.decl().keys[k].name << " read record "
+                      << forward.back() << " as " << show(row_of(rec));
         break;
       }
     }
     SET(file.key(k));
-    while (PREVIOUS(file) == 0) backward.insert(backward.begin(), static_cast<uint32_t>(POINTER(file)));
+    while (PREVIOUS(file) == 0)
+      backward.insert(backward.begin(), static_cast<uint32_t>(POINTER(file)));
     EXPECT_EQ(forward, expect) << where << ": key " << file.decl().keys[k].name << " forwards";
     EXPECT_EQ(backward, expect) << where << ": key " << file.decl().keys[k].name << " backwards";
   }

@@ -12,8 +12,8 @@ namespace {
 
 std::string describe(const std::optional<Rect>& r) {
   if (!r) return "none";
-  return "(" + std::to_string(r->row) + "," + std::to_string(r->column) + ") " + std::to_string(r->rows) + "x" +
-         std::to_string(r->columns);
+  return "(" + std::to_string(r->row) + "," + std::to_string(r->column) + ") " +
+         std::to_string(r->rows) + "x" + std::to_string(r->columns);
 }
 
 TEST(Placement, FollowsThePlaceLastUsed) {
@@ -40,8 +40,8 @@ TEST(Placement, FollowsThePlaceLastUsed) {
   for (const Case& c : cases) {
     const Rect r = place_window(c.rows, c.columns, c.used);
     EXPECT_EQ(r, (Rect{c.row, c.column, c.rows, c.columns}))
-        << c.what << ": window " << c.rows << "x" << c.columns << " after " << describe(c.used) << " went to "
-        << describe(r);
+        << c.what << ": window " << c.rows << "x" << c.columns << " after " << describe(c.used)
+        << " went to " << describe(r);
   }
 }
 
@@ -58,16 +58,22 @@ TEST(ColourOverride, KeepsOnlyBrightAndBlinkOfTheDeclaredLook) {
       {Colours{kLightGrey, kBlue}, {kWhite, kBlue}, false, false, attribute(kLightGrey, kBlue)},
       {Colours{kLightGrey, kBlue}, {kWhite, kRed}, true, true, attribute(kWhite, kBlue, true)},
       {Colours{kLightGrey, kBlack}, {kYellow, kRed}, true, false, attribute(kWhite, kBlack)},
-      {Colours{kBlack, kLightGrey}, {kWhite, kBlue}, false, true, attribute(kBlack, kLightGrey, true)},
+      {Colours{kBlack, kLightGrey},
+       {kWhite, kBlue},
+       false,
+       true,
+       attribute(kBlack, kLightGrey, true)},
   };
   for (const Case& c : cases) {
     Display d;
     if (c.override_colours) d.set_colours(c.override_colours->fore, c.override_colours->back);
     EXPECT_EQ(int(d.resolve(c.declared, c.bright, c.blink)), int(c.expected))
-        << "declared " << c.declared.fore << " on " << c.declared.back << " bright " << c.bright << " blink "
-        << c.blink << " override " << (c.override_colours ? c.override_colours->fore : -1);
+        << "declared " << c.declared.fore << " on " << c.declared.back << " bright " << c.bright
+        << " blink " << c.blink << " override "
+        << (c.override_colours ? c.override_colours->fore : -1);
     d.clear_colours();
-    EXPECT_EQ(d.resolve(c.declared), attribute(c.declared.fore, c.declared.back)) << "after the override is off";
+    EXPECT_EQ(d.resolve(c.declared), attribute(c.declared.fore, c.declared.back))
+        << "after the override is off";
   }
 }
 
@@ -120,20 +126,18 @@ TEST(Areas, ScrollUpAndDownBlankTheFreedLines) {
     const char* rows[4];
   };
   const Case cases[] = {
-      {1, {"B", "C", "D", " "}},
-      {-1, {" ", "A", "B", "C"}},
-      {3, {"D", " ", " ", " "}},
-      {4, {" ", " ", " ", " "}},
-      {-5, {" ", " ", " ", " "}},
-      {0, {"A", "B", "C", "D"}},
+      {1, {"B", "C", "D", " "}}, {-1, {" ", "A", "B", "C"}}, {3, {"D", " ", " ", " "}},
+      {4, {" ", " ", " ", " "}}, {-5, {" ", " ", " ", " "}}, {0, {"A", "B", "C", "D"}},
   };
   for (const Case& c : cases) {
     Display d;
-    for (int i = 0; i < 4; ++i) d.put_text(10 + i, 5, std::string(1, char('A' + i)), attribute(kWhite, kBlue));
+    for (int i = 0; i < 4; ++i)
+      d.put_text(10 + i, 5, std::string(1, char('A' + i)), attribute(kWhite, kBlue));
     d.put_text(9, 5, "X", attribute(kWhite, kBlue));
     d.scroll(Rect{10, 5, 4, 1}, c.n, attribute(kLightGrey, kBlack));
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(std::string(1, char(d.at(10 + i, 5).ch)), c.rows[i]) << "scroll by " << c.n << ", line " << i + 1;
+      EXPECT_EQ(std::string(1, char(d.at(10 + i, 5).ch)), c.rows[i])
+          << "scroll by " << c.n << ", line " << i + 1;
     EXPECT_EQ(d.at(9, 5).ch, U'X') << "scroll by " << c.n << " touched the line above the area";
   }
 }

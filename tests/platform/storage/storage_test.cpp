@@ -19,7 +19,9 @@
 namespace tmb::storage {
 namespace {
 
-std::span<const uint8_t> bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 std::string read_all(RandomFile& f) {
   uint64_t n = 0;
@@ -113,7 +115,9 @@ TEST_P(StorageBehaviour, SmallReadsSeeEveryChange) {
   ASSERT_TRUE(storage().open(path("V.DAT"), OpenMode::kExisting, &other).ok());
   std::string model;  // the file's bytes
   std::mt19937 rng(7);
-  auto pick = [&](uint64_t n) { return n == 0 ? 0 : std::uniform_int_distribution<uint64_t>(0, n - 1)(rng); };
+  auto pick = [&](uint64_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<uint64_t>(0, n - 1)(rng);
+  };
   auto random_bytes = [&](std::size_t n) {
     std::string b(n, '\0');
     for (char& c : b) c = static_cast<char>('a' + pick(26));
@@ -228,11 +232,14 @@ TEST_P(StorageBehaviour, FaultStorageViewsAreCountedFailableAndCutLikeWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StorageBehaviour, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Real" : "Memory"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Real" : "Memory";
+                         });
 
 TEST(SystemStorageTest, MissingDirectoryIsPathNotFound) {
   std::unique_ptr<RandomFile> f;
-  const std::string p = (std::filesystem::temp_directory_path() / "tmb_no_such_dir_x" / "A.DAT").string();
+  const std::string p =
+      (std::filesystem::temp_directory_path() / "tmb_no_such_dir_x" / "A.DAT").string();
   EXPECT_EQ(system_storage().open(p, OpenMode::kExisting, &f).code, kPathNotFound);
   EXPECT_EQ(system_storage().open(p, OpenMode::kCreate, &f).code, kPathNotFound);
 }
@@ -243,7 +250,8 @@ TEST(FaultStorageTest, FailsTheNthCallOnceOrForGood) {
     bool for_good;
     const char* outcome;  // of five writes: . ok, x failed
   };
-  const Case cases[] = {{1, false, "x...."}, {3, false, "..x.."}, {3, true, "..xxx"}, {6, false, "....."}};
+  const Case cases[] = {
+      {1, false, "x...."}, {3, false, "..x.."}, {3, true, "..xxx"}, {6, false, "....."}};
   for (const auto& c : cases) {
     MemoryStorage mem;
     FaultStorage faults(mem);
@@ -264,7 +272,8 @@ TEST(FaultStorageTest, FailsTheNthCallOnceOrForGood) {
     std::string want;
     for (char ch : outcome) want += ch == '.' ? 'a' : '\0';
     while (!want.empty() && want.back() == '\0') want.pop_back();
-    EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), want) << "n " << c.n;
+    EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), want)
+        << "n " << c.n;
   }
 }
 
@@ -275,9 +284,9 @@ TEST(FaultStorageTest, PowerCutKeepsTheChosenUnsyncedWrites) {
   ASSERT_TRUE(faults.open("F", OpenMode::kCreate, &f).ok());
   ASSERT_TRUE(f->write(0, bytes("synced")).ok());
   ASSERT_TRUE(f->sync().ok());
-  ASSERT_TRUE(f->write(0, bytes("S")).ok());       // 0: kept
-  ASSERT_TRUE(f->write(6, bytes("-more")).ok());   // 1: dropped
-  ASSERT_TRUE(f->write(1, bytes("Y")).ok());       // 2: kept
+  ASSERT_TRUE(f->write(0, bytes("S")).ok());      // 0: kept
+  ASSERT_TRUE(f->write(6, bytes("-more")).ok());  // 1: dropped
+  ASSERT_TRUE(f->write(1, bytes("Y")).ok());      // 2: kept
   EXPECT_EQ(faults.unsynced_writes("f"), 3u);
   faults.power_cut([](const std::string&, std::size_t i) { return i != 1; });
   EXPECT_EQ(std::string(mem.contents("F")->begin(), mem.contents("F")->end()), "SYnced");
@@ -360,7 +369,8 @@ TEST(ChecksumTest, EveryLengthAndSplitAgreesWithTheBitwiseSum) {
     const std::span<const uint8_t> piece(buf.data() + at, length);
     ASSERT_EQ(crc32(piece, seed), bitwise(piece, seed)) << "length " << length << " at " << at;
     const std::size_t cut = length == 0 ? 0 : rng() % length;
-    ASSERT_EQ(crc32(piece.subspan(cut), crc32(piece.first(cut), seed)), bitwise(piece, seed)) << "cut at " << cut;
+    ASSERT_EQ(crc32(piece.subspan(cut), crc32(piece.first(cut), seed)), bitwise(piece, seed))
+        << "cut at " << cut;
   }
   const std::span<const uint8_t> page(buf.data() + 3, 4096);
   EXPECT_EQ(crc32(page), bitwise(page, 0));

@@ -17,7 +17,11 @@ std::string describe(const CellStyle& s) {
 }
 
 TEST(CellStyle, PcColoursOnTerminalsOfEachSize) {
-  struct Case { uint8_t attr; int colours; CellStyle style; };
+  struct Case {
+    uint8_t attr;
+    int colours;
+    CellStyle style;
+  };
   const Case cases[] = {
       {attribute(kLightGrey, kBlack), 256, {7, 0, false, false, false}},
       {attribute(kBlue, kBlack), 256, {4, 0, false, false, false}},
@@ -43,14 +47,17 @@ TEST(CellStyle, PcColoursOnTerminalsOfEachSize) {
 }
 
 TEST(CellStyle, CharactersWithAndWithoutUtf8) {
-  struct Case { char32_t in; char32_t utf8, plain; };
+  struct Case {
+    char32_t in;
+    char32_t utf8, plain;
+  };
   const Case cases[] = {
-      {U'A', U'A', U'A'},   {U'═', U'═', U'-'},   {U'─', U'─', U'-'},   {U'║', U'║', U'|'},
-      {U'│', U'│', U'|'},   {U'╔', U'╔', U'+'},   {U'╝', U'╝', U'+'},   {U'╟', U'╟', U'+'},
-      {U'╢', U'╢', U'+'},   {U'╤', U'╤', U'+'},   {U'╧', U'╧', U'+'},   {U'┼', U'┼', U'+'},
-      {U'░', U'░', U'#'},   {U'█', U'█', U'#'},   {U'╲', U'╲', U'\\'},  {U'┄', U'┄', U'-'},
-      {U'é', U'é', U'é'},   {U'\t', U' ', U' '},
-      {U'\0', U' ', U' '},  {0x7F, U' ', U' '},   {0x85, U' ', U' '},
+      {U'A', U'A', U'A'}, {U'═', U'═', U'-'},  {U'─', U'─', U'-'},  {U'║', U'║', U'|'},
+      {U'│', U'│', U'|'}, {U'╔', U'╔', U'+'},  {U'╝', U'╝', U'+'},  {U'╟', U'╟', U'+'},
+      {U'╢', U'╢', U'+'}, {U'╤', U'╤', U'+'},  {U'╧', U'╧', U'+'},  {U'┼', U'┼', U'+'},
+      {U'░', U'░', U'#'}, {U'█', U'█', U'#'},  {U'╲', U'╲', U'\\'}, {U'┄', U'┄', U'-'},
+      {U'é', U'é', U'é'}, {U'\t', U' ', U' '}, {U'\0', U' ', U' '}, {0x7F, U' ', U' '},
+      {0x85, U' ', U' '},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shown_char(c.in, true), c.utf8) << "U+" << std::hex << unsigned(c.in);

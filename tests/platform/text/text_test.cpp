@@ -15,9 +15,12 @@ TEST(Text, AssignmentPadsAndCuts) {
 }
 
 TEST(Text, ComparisonIgnoresTrailingBlanks) {
-  struct Case { std::string_view a, b; int sign; };
+  struct Case {
+    std::string_view a, b;
+    int sign;
+  };
   const Case cases[] = {
-      {"AB", "AB   ", 0}, {"", "   ", 0}, {"AB", "ABC", -1}, {"B", "AB", 1},
+      {"AB", "AB   ", 0},   {"", "   ", 0},  {"AB", "ABC", -1}, {"B", "AB", 1},
       {"AB\x01", "AB", -1}, {" A", "A", -1}, {"\xE9", "z", 1},  // bytes compare unsigned
   };
   for (const auto& c : cases) {
@@ -68,11 +71,23 @@ TEST(Text, FieldLettersUpperCasedAcrossTheCharacterSet) {
 }
 
 TEST(Text, TextToNumber) {
-  struct Case { std::string_view in; int32_t out; };
+  struct Case {
+    std::string_view in;
+    int32_t out;
+  };
   const Case cases[] = {
-      {" 12 ", 12}, {"12  ", 12}, {"  -7x", -7}, {"+5", 5}, {"", 0}, {"    ", 0},
-      {"A12", 0}, {"1 2", 1}, {"- 3", 0}, {"99999999999", 2147483647},
-      {"-99999999999", -2147483647 - 1}, {"007", 7},
+      {" 12 ", 12},
+      {"12  ", 12},
+      {"  -7x", -7},
+      {"+5", 5},
+      {"", 0},
+      {"    ", 0},
+      {"A12", 0},
+      {"1 2", 1},
+      {"- 3", 0},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+      {"007", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(text_to_number(c.in), c.out) << '"' << c.in << '"';
 }

@@ -36,12 +36,14 @@ const records::FileDecl kThingDecl{
     "THING",
     "THG",
     18,
-    {{"ID", FieldType::kText, 0, 4}, {"NUM", FieldType::kNumber, 4, 4}, {"NAME", FieldType::kText, 8, 10}},
+    {{"ID", FieldType::kText, 0, 4},
+     {"NUM", FieldType::kNumber, 4, 4},
+     {"NAME", FieldType::kText, 8, 10}},
     std::nullopt,
     {{"ID_KEY", {0}, false, true, false}, {"NUM_KEY", {1}, false, false, false}},
 };
 
-constexpr int kMessageRow = 2;   // screen row of the message field: the window is at (1, 1)
+constexpr int kMessageRow = 2;  // screen row of the message field: the window is at (1, 1)
 constexpr int kMessageColumn = 5;
 
 // One check run: the field and whether a key completed it (false: a completion pass).
@@ -91,22 +93,31 @@ class Bench {
 
   void SET_MEM_MSG() {
     switch (ACTION) {
-      case 1: MESSAGE = "Record will be Added"; break;
-      case 2: MESSAGE = "Record will be Changed"; break;
-      case 3: MESSAGE = "Press Enter to Delete"; break;
-      case 5: MESSAGE = "Adding Records - ESC to Exit"; break;
-      default: break;
+      case 1:
+        MESSAGE = "Record will be Added";
+        break;
+      case 2:
+        MESSAGE = "Record will be Changed";
+        break;
+      case 3:
+        MESSAGE = "Press Enter to Delete";
+        break;
+      case 5:
+        MESSAGE = "Adding Records - ESC to Exit";
+        break;
+      default:
+        break;
     }
   }
 
   forms::Screen screen(bool with_confirm) {
     forms::Screen s = forms::Screen(8, 40).at(1, 1).colours(screen::kWhite, screen::kBlue).box();
     s.display(kMessageRow, kMessageColumn, MESSAGE, forms::Look{.bright = true})
-        .placeholder(2, 36)                              // 1 exit
-        .entry(4, 3, rec_.ID, forms::UPPER_CASE)          // 2
-        .entry(5, 3, rec_.NAME, forms::UPPER_CASE)        // 3
-        .placeholder(6, 38);                             // 4 end
-    if (with_confirm) s.pause(6, 38, "");                // 5 confirm
+        .placeholder(2, 36)                         // 1 exit
+        .entry(4, 3, rec_.ID, forms::UPPER_CASE)    // 2
+        .entry(5, 3, rec_.NAME, forms::UPPER_CASE)  // 3
+        .placeholder(6, 38);                        // 4 end
+    if (with_confirm) s.pause(6, 38, "");           // 5 confirm
     return s;
   }
 
@@ -137,17 +148,19 @@ class Bench {
   }
 
   FormMember member(FormKind kind) {
-    FormMember m{.kind = kind,
-                 .screen = screen(kind == FormKind::kUpdate),
-                 .end_field = 4,
-                 .confirm_field = kind == FormKind::kUpdate ? 5 : 0,
-                 .PASS_STARTED = pass_started_,
-                 .file = &*file_,
-                 .check = [this](int field) { check(field); },
-                 .show_message = [this] {
-                   std::string text = MESSAGE.str();
-                   shown_.push_back(text.substr(std::min(text.find_first_not_of(' '), text.size())));
-                 }};
+    FormMember m{
+        .kind = kind,
+        .screen = screen(kind == FormKind::kUpdate),
+        .end_field = 4,
+        .confirm_field = kind == FormKind::kUpdate ? 5 : 0,
+        .PASS_STARTED = pass_started_,
+        .file = &*file_,
+        .check = [this](int field) { check(field); },
+        .show_message =
+            [this] {
+              std::string text = MESSAGE.str();
+              shown_.push_back(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+            }};
     if (renumber_)
       m.write = [this]() -> std::optional<int> {
         counter_ = rec_.NUM;
@@ -204,7 +217,11 @@ TEST(FormMachinery, LeavingWritesNothingAndReportsTheRequestCode) {
       {"Esc in field 2, add", FormKind::kUpdate, 1, {"Esc"}, 1},
       {"Esc in field 2, change", FormKind::kUpdate, 2, {"Esc"}, 2},
       {"Esc undoes typing, then leaves", FormKind::kUpdate, 1, {"Z", "Esc", "Esc"}, 1},
-      {"Esc from field 3 back to 2, then out", FormKind::kAdding, 5, {"A", "Enter", "Esc", "Esc"}, 0},
+      {"Esc from field 3 back to 2, then out",
+       FormKind::kAdding,
+       5,
+       {"A", "Enter", "Esc", "Esc"},
+       0},
       {"Up in field 2 stays in the form", FormKind::kUpdate, 1, {"Up", "Esc"}, 1},
       {"Ctrl-Esc in field 2, adding", FormKind::kAdding, 5, {"C-Esc"}, 5},
       {"Ctrl-Esc in field 3, add", FormKind::kUpdate, 1, {"A", "Enter", "C-Esc"}, 1},
@@ -232,7 +249,8 @@ TEST(FormMachinery, LeavingWritesNothingAndReportsTheRequestCode) {
 TEST(FormMachinery, EnterThroughEveryFieldRunsEveryCheckAgainAndWritesWithoutAKey) {
   Bench b;
   b.term_.type("ab").press("Enter").type("first").press("Enter");
-  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned)
+      << b.term_.keys_read();
   EXPECT_EQ(b.ACTION, 0);
   EXPECT_EQ(runs_text(b.runs_), "2k 3k 2p 3p ");
   ASSERT_TRUE(b.find("AB"));
@@ -299,7 +317,8 @@ TEST(FormMachinery, CtrlEnterInFieldTwoWritesAtOnceOrStopsOnTheWrongField) {
     ASSERT_TRUE(b.find("X"));
     b.term_.type("Y").press("C-Enter");
     const auto end = b.run(FormKind::kUpdate, 2);
-    EXPECT_EQ(end, c.written ? ScriptedTerminal::RunEnd::kReturned : ScriptedTerminal::RunEnd::kKeysRanOut);
+    EXPECT_EQ(end, c.written ? ScriptedTerminal::RunEnd::kReturned
+                             : ScriptedTerminal::RunEnd::kKeysRanOut);
     EXPECT_EQ(b.ACTION, c.written ? 0 : 2);
     EXPECT_EQ(runs_text(b.runs_), c.runs);
     EXPECT_EQ(b.find("YX"), c.written);
@@ -332,7 +351,8 @@ TEST(FormMachinery, AWindowOpenedByACheckInThePassHoldsItAndOneMoreFullPassRunsB
   b.rec_ = Thing{};
   // The list's closing key is the only key after the name's Enter.
   b.term_.type("a").press("Enter").type("one").press({"Enter", "PgDn"});
-  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned)
+      << b.term_.keys_read();
   EXPECT_EQ(b.ACTION, 0);
   // Field 3 completes in the pass with the list's key standing as the key code.
   EXPECT_EQ(runs_text(b.runs_), "2k 3k 2p 3k 2p 3p ");
@@ -344,12 +364,15 @@ TEST(FormMachinery, EachCallStartsWithoutAPassEvenAfterAWriteLeftItStarted) {
   Bench b;
   b.rec_ = Thing{};
   b.term_.type("a").press("Enter").type("one").press("Enter");
-  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned)
+      << b.term_.keys_read();
   b.runs_.clear();
   b.rec_ = Thing{};
   b.term_.type("b").press("Enter").type("two").press("Enter");
-  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
-  EXPECT_EQ(runs_text(b.runs_), "2k 3k 2p 3p ") << "the first arrival at the end field starts a pass";
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned)
+      << b.term_.keys_read();
+  EXPECT_EQ(runs_text(b.runs_), "2k 3k 2p 3p ")
+      << "the first arrival at the end field starts a pass";
   EXPECT_EQ(b.file_->record_count(), 2u);
 }
 
@@ -377,7 +400,8 @@ TEST(FormMachinery, TheConfirmFieldDeletesOnEnterOrCtrlEnterAndOnNothingElse) {
     b.store("TWO", 0, "SECOND");
     ASSERT_TRUE(b.find("ONE"));
     for (const std::string& k : c.keys) b.term_.press(k);
-    ASSERT_EQ(b.run(FormKind::kUpdate, 3), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+    ASSERT_EQ(b.run(FormKind::kUpdate, 3), ScriptedTerminal::RunEnd::kReturned)
+        << b.term_.keys_read();
     EXPECT_EQ(b.ACTION, c.action_after);
     EXPECT_EQ(b.term_.beeps(), c.beeps);
     EXPECT_TRUE(b.runs_.empty()) << "no data field is entered: " << runs_text(b.runs_);
@@ -406,7 +430,8 @@ TEST(FormMachinery, ErrorFortyInAnUpdateFormRunsThePassAgainAndRetriesTheWrite) 
   b.store("Q", 2, "TWO");
   b.rec_ = Thing{};
   b.term_.type("r").press("Enter").type("three").press("Enter");
-  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned) << b.term_.keys_read();
+  ASSERT_EQ(b.run(FormKind::kUpdate, 1), ScriptedTerminal::RunEnd::kReturned)
+      << b.term_.keys_read();
   EXPECT_EQ(b.ACTION, 0);
   EXPECT_EQ(b.writes_, 3) << "numbers 1 and 2 are taken";
   EXPECT_EQ(runs_text(b.runs_), "2k 3k 2p 3p 2p 3p 2p 3p ");

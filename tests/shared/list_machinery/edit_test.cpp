@@ -47,7 +47,9 @@ TEST_P(EmptyFile, AddFormOpensAtOnceAndLeavingItClosesTheList) {
 INSTANTIATE_TEST_SUITE_P(Modes, EmptyFile,
                          ::testing::Values(EmptyCase{"browse", 0}, EmptyCase{"pick", 4},
                                            EmptyCase{"browse_with_another_value", 2}),
-                         [](const ::testing::TestParamInfo<EmptyCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<EmptyCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(EditTest, RecordAddedOnAnEmptyPageShowsOnRow1UnderTheBar) {
   on_form = [this] {
@@ -108,19 +110,29 @@ std::vector<std::string> numbered(std::initializer_list<int> n) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Change,
     ::testing::Values(
-        ChangeCase{"among the last three the last page shows", {"C-PgDn", "Up", "Up", "Enter"}, "",
-                   numbered({13, 14, 15, 16, 17, 18, 19, 20}), 6},
-        ChangeCase{"Ctrl-Enter changes as Enter does", {"C-PgDn", "Up", "Up", "C-Enter"}, "",
-                   numbered({13, 14, 15, 16, 17, 18, 19, 20}), 6},
-        ChangeCase{"on the first page the page starts at it", {"Down", "Down", "Enter"}, "",
-                   numbered({3, 4, 5, 6, 7, 8, 9, 10}), 1},
+        ChangeCase{"among the last three the last page shows",
+                   {"C-PgDn", "Up", "Up", "Enter"},
+                   "",
+                   numbered({13, 14, 15, 16, 17, 18, 19, 20}),
+                   6},
+        ChangeCase{"Ctrl-Enter changes as Enter does",
+                   {"C-PgDn", "Up", "Up", "C-Enter"},
+                   "",
+                   numbered({13, 14, 15, 16, 17, 18, 19, 20}),
+                   6},
+        ChangeCase{"on the first page the page starts at it",
+                   {"Down", "Down", "Enter"},
+                   "",
+                   numbered({3, 4, 5, 6, 7, 8, 9, 10}),
+                   1},
         [] {
           ChangeCase c{"a new identifier moves it", {"Down", "Down", "Enter"}, "C115", {}, 1};
           c.page = {"C115", "C12", "C13", "C14", "C15", "C16", "C17", "C18"};
           return c;
         }(),
         [] {
-          ChangeCase c{"moved past the end it shows on the last page", {"Down", "Enter"}, "D", {}, 8};
+          ChangeCase c{
+              "moved past the end it shows on the last page", {"Down", "Enter"}, "D", {}, 8};
           c.page = {"C14", "C15", "C16", "C17", "C18", "C19", "C20", "D"};
           return c;
         }()),
@@ -162,14 +174,22 @@ TEST_P(Delete, PageIsRebuiltFromItsFirstRow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Delete,
     ::testing::Values(
-        DeleteCase{"row 5 of a full page", 20, {"Down", "Down", "Down", "Down", "Del"}, {1, 2, 3, 4, 6, 7, 8, 9}, 5},
+        DeleteCase{"row 5 of a full page",
+                   20,
+                   {"Down", "Down", "Down", "Down", "Del"},
+                   {1, 2, 3, 4, 6, 7, 8, 9},
+                   5},
         DeleteCase{"the first row", 20, {"PgDn", "Del"}, {10, 11, 12, 13, 14, 15, 16, 17}, 1},
         DeleteCase{"the first row of the last page",
                    20,
                    {"C-PgDn", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Del"},
                    {12, 14, 15, 16, 17, 18, 19, 20},
                    1},
-        DeleteCase{"the last record of the last page", 20, {"C-PgDn", "Del"}, {12, 13, 14, 15, 16, 17, 18, 19}, 8},
+        DeleteCase{"the last record of the last page",
+                   20,
+                   {"C-PgDn", "Del"},
+                   {12, 13, 14, 15, 16, 17, 18, 19},
+                   8},
         DeleteCase{"the last of a short list", 3, {"Down", "Down", "Del"}, {1, 2}, 1},
         DeleteCase{"the middle of a short list", 3, {"Down", "Del"}, {1, 3}, 2}),
     [](const ::testing::TestParamInfo<DeleteCase>& i) { return test_name(i.param.name); });
@@ -209,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormLeft,
                          ::testing::Values(LeftCase{"change", {"PgDn", "Down", "Down", "Enter"}, 2},
                                            LeftCase{"change by Ctrl-Enter", {"Down", "C-Enter"}, 2},
                                            LeftCase{"delete", {"C-PgDn", "Up", "Del"}, 3}),
-                         [](const ::testing::TestParamInfo<LeftCase>& i) { return test_name(i.param.name); });
+                         [](const ::testing::TestParamInfo<LeftCase>& i) {
+                           return test_name(i.param.name);
+                         });
 
 // A row whose record went away without the page being rebuilt: Enter opens no form and builds
 // the page at the key value left in the buffer; Del does nothing.

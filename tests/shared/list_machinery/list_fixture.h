@@ -195,7 +195,8 @@ class ListTest : public ::testing::Test {
 // A test name from a case's description.
 inline std::string test_name(const char* description) {
   std::string n;
-  for (const char* p = description; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = description; *p; ++p)
+    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 }
 

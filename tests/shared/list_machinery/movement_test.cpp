@@ -25,7 +25,8 @@ TEST_P(MovementOn20, PageAndBarAfterKeys) {
   const MoveCase& c = GetParam();
   add_numbered(20);
   ASSERT_FALSE(run_keys(c.keys)) << c.name;
-  EXPECT_EQ(shown(page(last())), shown(ids(c.first, c.first + 7))) << c.name << " after " << term.keys_read();
+  EXPECT_EQ(shown(page(last())), shown(ids(c.first, c.first + 7)))
+      << c.name << " after " << term.keys_read();
   EXPECT_EQ(bar_row(last()), c.bar) << c.name << " after " << term.keys_read();
   EXPECT_TRUE(form_actions.empty()) << c.name;
 }
@@ -34,18 +35,25 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MovementOn20,
     ::testing::Values(
         MoveCase{"opens on the first page", {}, 1, 1},
-        MoveCase{"Down moves within the page", {"Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 1, 8},
+        MoveCase{"Down moves within the page",
+                 {"Down", "Down", "Down", "Down", "Down", "Down", "Down"},
+                 1,
+                 8},
         MoveCase{"Down on row 8 scrolls one line",
-                 {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 2, 8},
+                 {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"},
+                 2,
+                 8},
         MoveCase{"Up on row 1 at the start does nothing", {"Up"}, 1, 1},
         MoveCase{"Up on row 1 scrolls back",
-                 {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Up", "Up",
-                  "Up", "Up", "Up", "Up", "Up", "Up"},
-                 2, 1},
-        MoveCase{"Up on row 1 after two scrolls shows the row before",
-                 {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Up", "Up",
+                 {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Up",
                   "Up", "Up", "Up", "Up", "Up", "Up", "Up"},
-                 1, 1},
+                 2,
+                 1},
+        MoveCase{"Up on row 1 after two scrolls shows the row before",
+                 {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Up",
+                  "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up"},
+                 1,
+                 1},
         MoveCase{"PgDn shows the next page", {"PgDn"}, 9, 1},
         MoveCase{"PgDn keeps the bar's row", {"Down", "Down", "PgDn"}, 9, 3},
         MoveCase{"PgDn with 4 left shows the last 8", {"PgDn", "PgDn"}, 13, 1},
@@ -63,7 +71,8 @@ TEST_F(ListTest, ShortPageRunsTheBarOverBlankRowsAndBackToTheTop) {
   const std::vector<std::string> three = ids(1, 3);
   const int bars[] = {1, 2, 3, 1, 1, 1, 2};
   for (std::size_t k = 0; k < term.snapshots.size(); ++k) {
-    EXPECT_EQ(shown(page(before_key(k))), shown(three)) << "before key " << k << " of " << term.keys_read();
+    EXPECT_EQ(shown(page(before_key(k))), shown(three))
+        << "before key " << k << " of " << term.keys_read();
     EXPECT_EQ(bar_row(before_key(k)), bars[k]) << "before key " << k << " of " << term.keys_read();
   }
 }
@@ -96,7 +105,8 @@ TEST_F(ListTest, OneRowScrollMovesTheAreaByOneLine) {
   const screen::Grid& before = before_key(7);
   const screen::Grid& after = last();
   for (int i = 1; i < 8; ++i)
-    EXPECT_EQ(after[kFirstListRow - 1 + i - 1][2].ch, before[kFirstListRow - 1 + i][2].ch) << "list row " << i;
+    EXPECT_EQ(after[kFirstListRow - 1 + i - 1][2].ch, before[kFirstListRow - 1 + i][2].ch)
+        << "list row " << i;
   EXPECT_EQ(after[kFirstListRow - 1][0].ch, before[kFirstListRow - 1][0].ch) << "the box's side";
   EXPECT_EQ(shown(page(after)), shown(ids(2, 9)));
 }
@@ -142,12 +152,17 @@ TEST_P(RandomWalk, PageFollowsTheModel) {
     walked += key + " ";
     const int shown_rows = std::min(n, p);
     if (key == "Down") {
-      if (bar < shown_rows) ++bar;
-      else if (short_file) bar = 1;
-      else if (first < last_first) ++first;
+      if (bar < shown_rows)
+        ++bar;
+      else if (short_file)
+        bar = 1;
+      else if (first < last_first)
+        ++first;
     } else if (key == "Up") {
-      if (bar > 1) --bar;
-      else if (first > 1) --first;
+      if (bar > 1)
+        --bar;
+      else if (first > 1)
+        --first;
     } else if (key == "PgDn") {
       first = std::min(first + p, last_first);
     } else if (key == "PgUp") {
@@ -163,8 +178,9 @@ TEST_P(RandomWalk, PageFollowsTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RandomWalk,
-                         ::testing::Values(WalkCase{20, 8}, WalkCase{9, 8}, WalkCase{8, 8}, WalkCase{3, 8},
-                                           WalkCase{1, 8}, WalkCase{17, 4}, WalkCase{40, 1}),
+                         ::testing::Values(WalkCase{20, 8}, WalkCase{9, 8}, WalkCase{8, 8},
+                                           WalkCase{3, 8}, WalkCase{1, 8}, WalkCase{17, 4},
+                                           WalkCase{40, 1}),
                          [](const ::testing::TestParamInfo<WalkCase>& i) {
                            return std::to_string(i.param.records) + "_records_pages_of_" +
                                   std::to_string(i.param.page_rows);

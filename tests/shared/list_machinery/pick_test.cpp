@@ -7,9 +7,9 @@ namespace {
 
 struct OpenCase {
   const char* name;
-  int current;          // number of the cemetery made current before the call, 0 for none
+  int current;            // number of the cemetery made current before the call, 0 for none
   const char* in_buffer;  // the identifier the buffer holds when there is no current record
-  int first;            // the page shows C<first> .. C<first + 7>
+  int first;              // the page shows C<first> .. C<first + 7>
   int bar;
 };
 
@@ -75,9 +75,11 @@ TEST_P(WaysOut, ReturnActionAsFoundAtEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WaysOut,
-    ::testing::Values(LeaveCase{"pick, Esc", 4, {"Down", "Esc"}}, LeaveCase{"pick, Ctrl-Esc", 4, {"PgDn", "C-Esc"}},
+    ::testing::Values(LeaveCase{"pick, Esc", 4, {"Down", "Esc"}},
+                      LeaveCase{"pick, Ctrl-Esc", 4, {"PgDn", "C-Esc"}},
                       LeaveCase{"pick, Esc after a cancelled change", 4, {"C-Enter", "Esc"}},
-                      LeaveCase{"browse, Esc", 0, {"Esc"}}, LeaveCase{"browse, Ctrl-Esc", 0, {"C-Esc"}},
+                      LeaveCase{"browse, Esc", 0, {"Esc"}},
+                      LeaveCase{"browse, Ctrl-Esc", 0, {"C-Esc"}},
                       LeaveCase{"browse, Enter opens the form, then Esc", 0, {"Enter", "Esc"}}),
     [](const ::testing::TestParamInfo<LeaveCase>& i) { return test_name(i.param.name); });
 

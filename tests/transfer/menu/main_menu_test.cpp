@@ -67,7 +67,9 @@ TEST_F(Menu, EscBeepsAndTheProgramEndsThreeWays) {
       {"Esc beeps, Ctrl-Esc", {"Esc", "Esc", "C-Esc"}, 2},
       {"item 4", {"Down", "Down", "Down", "Enter"}, 0},
       {"item 4 by Ctrl-Enter", {"Down", "Down", "Down", "C-Enter"}, 0},
-      {"item 1 runs the transfer, NO to its question", {"Enter", "Enter", "Down", "Down", "Down", "Enter"}, 0},
+      {"item 1 runs the transfer, NO to its question",
+       {"Enter", "Enter", "Down", "Down", "Down", "Enter"},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -195,8 +195,7 @@ TEST_F(Start, ANewSetsFilesAreCreatedUnderTheDeclaredNames) {
   start_with("B:");
   term.type("abc").press("Enter").type("First set").press({"Enter", "Enter", "C-Esc"});
   ASSERT_EQ(run_program(), End::kReturned) << keys();
-  EXPECT_EQ(set_records(tree),
-            std::vector<std::string>{set_record("ABC", "FIRST SET")});
+  EXPECT_EQ(set_records(tree), std::vector<std::string>{set_record("ABC", "FIRST SET")});
   EXPECT_EQ(tree.files("start"), joined({kDirectoryFiles, set_files("ABC")}));
   EXPECT_EQ(open_files(), kAllSix);
   EXPECT_EQ(menu_bars(last_shot()), (MenuBars{"FIRST SET", "B:"}));
