@@ -38,15 +38,6 @@ std::vector<std::string> list_rows(Tmux& t) {
 
 bool showing(Tmux& t, const std::vector<std::string>& expected) { return list_rows(t) == expected; }
 
-// Waits until `text` stands nowhere on the screen.
-bool wait_gone(Tmux& t, const std::string& text) {
-  return t.wait_until([&](const std::vector<std::string>& s) {
-    for (const auto& row : s)
-      if (row.find(text) != std::string::npos) return false;
-    return true;
-  });
-}
-
 TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
@@ -56,18 +47,7 @@ TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
   ASSERT_TRUE(reach_main_menu(t, "D:\\DATA"));
 
   // Three cemeteries, one after another, through "ENTER CEMETERY LOCATION DATA".
-  t.keys({"Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for_text("CEMETARY ID NUMBER")) << t.dump();
-  for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
-           {"12", "NORTH HILL"}, {"5", "EAST END"}, {"30", "RIVERSIDE"}}) {
-    t.type(id);
-    t.keys({"Enter"});
-    t.type(name);
-    t.keys({"C-Enter"});
-    ASSERT_TRUE(wait_gone(t, name)) << "the form did not clear after " << name << "\n" << t.dump();
-  }
-  t.keys({"Escape"});
-  ASSERT_TRUE(wait_gone(t, "CEMETARY ID NUMBER")) << t.dump();
+  ASSERT_TRUE(enter_cemeteries(t, {{"12", "NORTH HILL"}, {"5", "EAST END"}, {"30", "RIVERSIDE"}}));
 
   // The list, by identifier as stored: right-aligned numbers sort as numbers.
   t.keys({"Down", "Enter"});
@@ -95,7 +75,7 @@ TEST(CemeteryListE2e, BrowseChangeAndDeleteFromTheMenu) {
   })) << t.dump();
 
   t.keys({"Escape"});
-  ASSERT_TRUE(wait_gone(t, "SELECT CEMETERY")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("SELECT CEMETERY")) << t.dump();
   ASSERT_TRUE(t.wait_for_text("GENEALOGY CEMETERY DATA ENTRY")) << t.dump();
   t.keys({"C-Escape"});
   ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/tmux_harness.h"
 
@@ -24,6 +26,28 @@ inline ::testing::AssertionResult reach_main_menu(Tmux& t, const std::string& pa
   if (auto r = stage("PRESS ANY KEY TO CONTINUE"); !r) return r;
   t.keys({"x"});
   return stage("GENEALOGY CEMETERY DATA ENTRY");
+}
+
+// From the main menu: "ENTER CEMETERY LOCATION DATA", each cemetery typed as an identifier and
+// a name and taken with Ctrl-Enter, then Esc back to the menu, which stands on that task.
+inline ::testing::AssertionResult enter_cemeteries(
+    Tmux& t, const std::vector<std::pair<std::string, std::string>>& cemeteries) {
+  t.keys({"Down", "Down", "Down", "Enter"});
+  if (!t.wait_for_text("CEMETARY ID NUMBER"))
+    return ::testing::AssertionFailure() << "no cemetery entry\n" << t.dump();
+  for (const auto& [id, name] : cemeteries) {
+    t.type(id);
+    t.keys({"Enter"});
+    t.type(name);
+    t.keys({"C-Enter"});
+    if (!t.wait_for_text_gone(name))
+      return ::testing::AssertionFailure() << "the form did not clear after " << name << "\n"
+                                           << t.dump();
+  }
+  t.keys({"Escape"});
+  if (!t.wait_for_text_gone("CEMETARY ID NUMBER"))
+    return ::testing::AssertionFailure() << "cemetery entry not left\n" << t.dump();
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace tmb::e2e

@@ -34,14 +34,6 @@ std::string grave_line(const std::string& r, const std::string& remarks) {
          std::to_string(static_cast<unsigned char>(r[78])) + "|" + remarks;
 }
 
-bool wait_gone(Tmux& t, const std::string& text) {
-  return t.wait_until([&](const std::vector<std::string>& s) {
-    for (const auto& row : s)
-      if (row.find(text) != std::string::npos) return false;
-    return true;
-  });
-}
-
 struct Volunteer {
   std::string first, last, day, month, year, war, remarks;
 };
@@ -55,15 +47,7 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
   ASSERT_TRUE(reach_main_menu(t, "D:\\DATA"));
 
   // A cemetery entered as the number 12: stored with a blank in front.
-  t.keys({"Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for_text("CEMETARY ID NUMBER")) << t.dump();
-  t.type("12");
-  t.keys({"Enter"});
-  t.type("NORTH HILL");
-  t.keys({"C-Enter"});
-  ASSERT_TRUE(wait_gone(t, "NORTH HILL")) << t.dump();
-  t.keys({"Escape"});
-  ASSERT_TRUE(wait_gone(t, "CEMETARY ID NUMBER")) << t.dump();
+  ASSERT_TRUE(enter_cemeteries(t, {{"12", "NORTH HILL"}}));
 
   // Grave entry: the menu stands on the task just done.
   t.keys({"Up", "Up", "Up", "Enter"});
@@ -117,7 +101,7 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
         << t.dump();
   }
   t.keys({"Escape"});
-  ASSERT_TRUE(wait_gone(t, "ENTER GRAVES DATA")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("ENTER GRAVES DATA")) << t.dump();
 
   // The list by name, searched by typing: JONES, PETER is the second JONES.
   t.keys({"Down", "Enter"});
@@ -131,16 +115,16 @@ TEST(GraveFlowE2e, EnterGravesBrowseByNameChangeAndDelete) {
   t.keys({"Enter"});
   t.type("PETER PAUL");
   t.keys({"C-Enter"});
-  ASSERT_TRUE(wait_gone(t, "UPDATE GRAVES DATA")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("UPDATE GRAVES DATA")) << t.dump();
   ASSERT_TRUE(t.wait_for_text("PETER PAUL")) << t.dump();
 
   // BAKER deleted: the bar to the first page's first row.
   t.keys({"C-PPage", "DC"});
   ASSERT_TRUE(t.wait_for_text("Press Enter to Delete")) << t.dump();
   t.keys({"Enter"});
-  ASSERT_TRUE(wait_gone(t, "OLIVER")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("OLIVER")) << t.dump();
   t.keys({"Escape"});
-  ASSERT_TRUE(wait_gone(t, "SELECT BY LAST NAME")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("SELECT BY LAST NAME")) << t.dump();
   t.keys({"C-Escape"});
   ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();
 

@@ -19,13 +19,6 @@ namespace {
 
 #ifdef TMB_TMBLT_PATH
 
-bool on_screen(const std::vector<std::string>& rows, const std::string& text) {
-  for (const auto& row : rows) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class Mounted {
  public:
   explicit Mounted(const std::string& dir) : dir_(dir) {
@@ -63,20 +56,11 @@ TEST(SmallDiskE2e, GravesUntilTheDiskIsReallyFull) {
   Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), dir.path()), dir.path(),
          {{"TMB_DRIVE_D", dir.path()}});
   ASSERT_TRUE(reach_main_menu(t, "D:\\DISK"));
-  t.keys({"Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for_text("CEMETARY ID NUMBER")) << t.dump();
-  t.type("12");
-  t.keys({"Enter"});
-  t.type("NORTH HILL");
-  t.keys({"C-Enter"});
-  ASSERT_TRUE(t.wait_until([](const auto& s) { return !on_screen(s, "NORTH HILL"); })) << t.dump();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.wait_until([](const auto& s) { return !on_screen(s, "CEMETARY ID NUMBER"); }))
-      << t.dump();
+  ASSERT_TRUE(enter_cemeteries(t, {{"12", "NORTH HILL"}}));
   t.keys({"Up", "Up", "Up", "Enter"});
   ASSERT_TRUE(t.wait_for_text("Adding Records - ESC to Exit")) << t.dump();
-  ASSERT_FALSE(on_screen(t.screen(), "THIS DATA DISK IS FULL!")) << "a disk with room is not full\n"
-                                                                 << t.dump();
+  ASSERT_FALSE(shows(t.screen(), "THIS DATA DISK IS FULL!")) << "a disk with room is not full\n"
+                                                             << t.dump();
 
   int sent = 0;
   int refused = 0;
@@ -95,18 +79,17 @@ TEST(SmallDiskE2e, GravesUntilTheDiskIsReallyFull) {
     t.keys({"C-Enter"});
     ++sent;
     ASSERT_TRUE(t.wait_until([&](const auto& s) {
-      return !on_screen(s, first) || on_screen(s, "PROGRAM HALTED") ||
-             on_screen(s, "THIS DATA DISK IS FULL!");
+      return !shows(s, first) || shows(s, "PROGRAM HALTED") || shows(s, "THIS DATA DISK IS FULL!");
     })) << t.dump();
     std::vector<std::string> s = t.screen();
-    if (on_screen(s, "PROGRAM HALTED")) {
+    if (shows(s, "PROGRAM HALTED")) {
       ++refused;
       t.keys({"Enter"});
-      ASSERT_TRUE(t.wait_until([](const auto& r) { return !on_screen(r, "PROGRAM HALTED"); }))
+      ASSERT_TRUE(t.wait_until([](const auto& r) { return !shows(r, "PROGRAM HALTED"); }))
           << t.dump();
       s = t.screen();
     }
-    full = on_screen(s, "THIS DATA DISK IS FULL!");
+    full = shows(s, "THIS DATA DISK IS FULL!");
   }
   ASSERT_TRUE(full) << t.dump();
   EXPECT_LT(available(disk), 1000u + 4096u) << "the notice only once the disk is full";

@@ -285,15 +285,11 @@ bool Tmux::wait_until(const std::function<bool(const std::vector<std::string>&)>
   }
 }
 
-namespace {
-
 bool shows(const std::vector<std::string>& rows, std::string_view text) {
   for (const std::string& r : rows)
     if (r.find(text) != std::string::npos) return true;
   return false;
 }
-
-}  // namespace
 
 bool Tmux::wait_for_text(std::string_view text, int timeout_ms) {
   return wait_until([&](const std::vector<std::string>& rows) { return shows(rows, text); },

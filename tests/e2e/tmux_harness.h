@@ -19,6 +19,9 @@ namespace tmb::e2e {
 
 bool tmux_available();
 
+// Whether `text` stands on one of the screen's rows.
+bool shows(const std::vector<std::string>& rows, std::string_view text);
+
 // Quotes `s` for sh.
 std::string shell_quote(std::string_view s);
 

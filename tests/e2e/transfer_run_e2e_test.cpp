@@ -48,13 +48,6 @@ std::vector<std::string> live_records(const std::string& dat, std::size_t length
   return out;
 }
 
-bool gone(Tmux& t, const std::string& text) {
-  return t.wait_until([&](const std::vector<std::string>& s) {
-    return std::none_of(s.begin(), s.end(),
-                        [&](const std::string& r) { return r.find(text) != std::string::npos; });
-  });
-}
-
 struct Grave {
   std::string first, last, remarks;
 };
@@ -67,17 +60,7 @@ void write_disk(const std::string& root, const std::string& disk,
   Tmux t(Tmux::shell_script(shell_quote(TMB_TMBLT_PATH), root), root + "/" + disk,
          {{"TMB_DRIVE_D", root}});
   ASSERT_TRUE(reach_main_menu(t, "D:\\" + disk));
-  t.keys({"Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for_text("CEMETARY ID NUMBER")) << t.dump();
-  for (const auto& [id, name] : cemeteries) {
-    t.type(id);
-    t.keys({"Enter"});
-    t.type(name);
-    t.keys({"C-Enter"});
-    ASSERT_TRUE(gone(t, name)) << t.dump();
-  }
-  t.keys({"Escape"});
-  ASSERT_TRUE(gone(t, "CEMETARY ID NUMBER")) << t.dump();
+  ASSERT_TRUE(enter_cemeteries(t, cemeteries));
   t.keys({"Up", "Up", "Up"});
   for (const auto& [typed_id, list] : graves) {
     t.keys({"Enter"});
@@ -105,7 +88,7 @@ void write_disk(const std::string& root, const std::string& disk,
           << t.dump();
     }
     t.keys({"Escape"});
-    ASSERT_TRUE(gone(t, "ENTER GRAVES DATA")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text_gone("ENTER GRAVES DATA")) << t.dump();
   }
   t.keys({"C-Escape"});
   ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();
@@ -146,7 +129,7 @@ TEST(TransferRunE2e, TwoDataDisksIntoANewSet) {
   ASSERT_TRUE(t.wait_until([&](const std::vector<std::string>&) {
     return std::filesystem::is_empty(dir.file("disk1"));
   })) << t.dump();
-  ASSERT_TRUE(gone(t, "PROCESSING RECORD")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("PROCESSING RECORD")) << t.dump();
 
   // The second disk repeats cemetery 12: NO, and master cemetery 5 picked instead.
   t.keys({"Down", "Down", "Enter"});
@@ -162,8 +145,8 @@ TEST(TransferRunE2e, TwoDataDisksIntoANewSet) {
   t.keys({"Enter"});
   ASSERT_TRUE(t.wait_for_text("SELECT CEMETERY")) << t.dump();
   t.keys({"Up", "Enter"});
-  ASSERT_TRUE(gone(t, "SELECT CEMETERY")) << t.dump();
-  ASSERT_TRUE(gone(t, "PROCESSING RECORD")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("SELECT CEMETERY")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_gone("PROCESSING RECORD")) << t.dump();
   t.keys({"C-Escape"});
   ASSERT_TRUE(t.wait_for_text("exit=0")) << t.dump();
 
