@@ -21,19 +21,6 @@ using testing_support::run_on;
 using testing_support::ScratchTree;
 using testing_support::text_of;
 
-class FieldTest : public ::testing::Test {
- protected:
-  // Members go in this order so that the program closes its files before the tree goes.
-  ScratchTree tree;
-  RecordingTerminal term;
-  shared::ProgramSession session{term};
-  Tmblt program;
-
-  End run(const std::function<void()>& procedure) { return run_on(term, procedure); }
-
-  // The screen when the last key was read, or when the keys ran out.
-  const screen::Grid& last_shot() const { return term.shots().back(); }
-  std::string keys() const { return "keys: " + term.keys_read(); }
-};
+class FieldTest : public testing_support::ProgramTest<Tmblt> {};
 
 }  // namespace tmb::field

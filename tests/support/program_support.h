@@ -27,6 +27,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/screen/cell.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "shared/session.h"
 
 namespace tmb::testing_support {
 
@@ -134,5 +135,22 @@ inline End run_on(terminal::ScriptedTerminal& term, const std::function<void()>&
   });
   return r == terminal::ScriptedTerminal::RunEnd::kKeysRanOut ? End::kKeysRanOut : end;
 }
+
+// A whole program in a scratch tree on a recording terminal, for procedure tests.
+template <class Program, class Term = RecordingTerminal>
+class ProgramTest : public ::testing::Test {
+ protected:
+  // Members go in this order so that the program closes its files before the tree goes.
+  ScratchTree tree;
+  Term term;
+  shared::ProgramSession session{term};
+  Program program;
+
+  End run(const std::function<void()>& procedure) { return run_on(term, procedure); }
+
+  // The screen when the last key was read, or when the keys ran out.
+  const screen::Grid& last_shot() const { return term.shots().back(); }
+  std::string keys() const { return "keys: " + term.keys_read(); }
+};
 
 }  // namespace tmb::testing_support

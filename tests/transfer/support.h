@@ -233,15 +233,8 @@ inline std::vector<std::string> joined(std::initializer_list<std::vector<std::st
   return out;
 }
 
-class TransferTest : public ::testing::Test {
+class TransferTest : public testing_support::ProgramTest<Tmbxfer, TransferTerminal> {
  protected:
-  // Members go in this order so that the program closes its files before the tree goes.
-  ScratchTree tree;
-  TransferTerminal term;
-  shared::ProgramSession session{term};
-  Tmbxfer program;
-
-  End run(const std::function<void()>& procedure) { return run_on(term, procedure); }
   End run_program() {
     return run([this] { program.TMBXFER(); });
   }
@@ -260,9 +253,6 @@ class TransferTest : public ::testing::Test {
     }
     return out;
   }
-
-  const screen::Grid& last_shot() const { return term.shots().back(); }
-  std::string keys() const { return "keys: " + term.keys_read(); }
 };
 
 inline const std::vector<std::string> kAllSix = {"TMBPRO",   "FIELDATA", "LOC_DAT",
