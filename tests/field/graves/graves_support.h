@@ -87,19 +87,7 @@ class GraveTest : public ::testing::Test {
   storage::FaultStorage faults{storage::system_storage()};  // the real files, failing on request
   Tmblt program{files_on(faults)};
 
-  enum class End { kReturned, kProgramEnded, kKeysRanOut };
-
-  End run(const std::function<void()>& procedure) {
-    End end = End::kReturned;
-    const auto r = term.run([&] {
-      try {
-        procedure();
-      } catch (const forms::ProgramEnd&) {
-        end = End::kProgramEnded;
-      }
-    });
-    return r == terminal::ScriptedTerminal::RunEnd::kKeysRanOut ? End::kKeysRanOut : end;
-  }
+  End run(const std::function<void()>& procedure) { return run_on(term, procedure); }
   const screen::Grid& last_shot() const { return term.shots().back(); }
   std::string keys() const { return "keys: " + term.keys_read(); }
   End entr() {
