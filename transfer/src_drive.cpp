@@ -11,9 +11,7 @@ using namespace forms;
 
 namespace {
 
-constexpr int kExitField = 1;
-constexpr int kPathField = 2;
-constexpr int kConfirmField = 3;
+enum SrcDriveField : int { kExitField = 1, kPathField, kConfirmField };
 constexpr int kPathWidth = 25;
 
 Screen src_drive_screen(Text<40>& path) {
