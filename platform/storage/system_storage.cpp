@@ -162,9 +162,10 @@ class PosixFile final : public RandomFile {
 
   void will_read(uint64_t offset, std::size_t length) override {
     const uint64_t end = offset + length;
-    if (reading_ == nullptr || length > kSmallRead || end > known_size_ || end > reading_length_)
-      return;
-    if (!filled_[offset / kStretch] || !filled_[(end - 1) / kStretch]) return;  // a fault: not now
+    if (reading_ == nullptr || length == 0 || length > kSmallRead || end > known_size_ ||
+        end > reading_length_ || !warm(offset, end)) {
+      return;  // read by pread, if at all: nothing to fetch
+    }
     for (uint64_t at = offset; at < end; at += 64) __builtin_prefetch(reading_ + at);
     __builtin_prefetch(reading_ + end - 1);
   }
@@ -347,11 +348,25 @@ class PosixFile final : public RandomFile {
   // A file opened only to read its header, or a record or two, is not worth a view.
   static constexpr uint64_t kReadsBeforeView = 32;
   static constexpr uint64_t kReadingSlack = uint64_t{64} << 20;
-  // A fault per page touched costs more than a pread; the view is filled a stretch at a time
-  // instead, so that random reads over a large file fault only until its stretches are in.
-  // Half a megabyte: the first query of a fresh process meets dozens of stretches at once and
-  // waits for each; a whole megabyte each made it slower than any later query by far.
+  // The first touch of a page of the view is a fault that costs a few preads (it maps the
+  // cached pages around it too), and filling a whole stretch ahead costs a dozen or more: the
+  // first query of a fresh process, scattered over a large file, paid for dozens of stretches.
+  // So a stretch is read by pread until it has been read often enough to be worth its faults;
+  // a page not in the system's cache then costs one page from the disk either way.
   static constexpr uint64_t kStretch = uint64_t{512} << 10;
+  static constexpr uint8_t kReadsBeforeFaults = 4;
+
+  // Whether [offset, end) lies in stretches read often enough to come through the view.
+  bool warm(uint64_t offset, uint64_t end) const {
+    return heat_[offset / kStretch] >= kReadsBeforeFaults &&
+           heat_[(end - 1) / kStretch] >= kReadsBeforeFaults;
+  }
+
+  // Counts a read of the stretch; true once it has been read often enough.
+  bool heat_up(uint64_t stretch) {
+    if (heat_[stretch] >= kReadsBeforeFaults) return true;
+    return ++heat_[stretch] >= kReadsBeforeFaults;
+  }
 
   bool from_reading_view(uint64_t offset, std::span<uint8_t> out) {
     if (out.empty()) return true;
@@ -370,25 +385,19 @@ class PosixFile final : public RandomFile {
       const uint64_t length = known_size_ + kReadingSlack;
       void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
       if (p == MAP_FAILED) return false;
+      // A fault then reads only its own page from the disk, never the pages ahead.
       ::madvise(p, length, MADV_RANDOM);
       reading_ = static_cast<const uint8_t*>(p);
       reading_length_ = length;
-      filled_.assign((length + kStretch - 1) / kStretch, false);
+      // What was read of the file before stays counted.
+      heat_.resize((length + kStretch - 1) / kStretch, 0);
     }
-    fill_stretch(offset / kStretch);
-    fill_stretch((end - 1) / kStretch);
+    // A read across an edge counts in both stretches and needs both warm.
+    const uint64_t first = offset / kStretch, last = (end - 1) / kStretch;
+    const bool first_warm = heat_up(first);
+    if (!(last == first ? first_warm : heat_up(last) && first_warm)) return false;
     std::memcpy(out.data(), reading_ + offset, out.size());
     return true;
-  }
-
-  void fill_stretch(uint64_t stretch) {
-    if (filled_[stretch]) return;
-    filled_[stretch] = true;
-    // Only pages before the end may be touched; the page holding the end is whole.
-    const uint64_t from = stretch * kStretch;
-    const uint64_t to = std::min(from + kStretch, page_above(known_size_));
-    // Where the system cannot do it, the pages fault in one by one.
-    if (to > from) ::madvise(const_cast<uint8_t*>(reading_) + from, to - from, MADV_POPULATE_READ);
   }
 
   void unmap() {
@@ -416,7 +425,7 @@ class PosixFile final : public RandomFile {
   uint64_t stretch_ahead_ = kLeastAhead;
   const uint8_t* reading_ = nullptr;
   uint64_t reading_length_ = 0;
-  std::vector<bool> filled_;      // stretches of the reading view already in
+  std::vector<uint8_t> heat_;     // small reads of each stretch, up to kReadsBeforeFaults
   uint64_t known_size_ = 0;       // the file is at least this long
   uint64_t solid_until_ = 0;      // blocks allocated up to here at the last sync
   bool overwrites_only_ = false;  // since the last sync

@@ -178,6 +178,92 @@ TEST_P(StorageBehaviour, SmallReadsSeeEveryChange) {
   }
 }
 
+// Small reads come by pread until their stretch of the file has been read a few times, and
+// through the view after: reads in stretches of either kind, across an edge between a warm
+// one and a cold one, at the end of a file shorter than one stretch or ending on an edge, and
+// after another handle changed the file or grew it beyond the view's room, all give what the
+// file holds. Through the fault-injecting storage too, whose failed reads change nothing.
+TEST_P(StorageBehaviour, SmallReadsAgreeInEveryStretch) {
+  constexpr uint64_t kStretch = uint64_t{512} << 10;
+  struct Case {
+    const char* name;
+    uint64_t size;
+    bool through_faults;
+    bool grows_far;
+  };
+  const Case cases[] = {
+      {"shorter than a stretch", 10000, false, false},
+      {"ending on an edge", 3 * kStretch, false, false},
+      {"across edges", 2 * kStretch + kStretch / 2, false, true},
+      {"across edges, failing reads", 2 * kStretch + kStretch / 2, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultStorage faults(storage());
+    faults.set_views(true);
+    Storage& through = c.through_faults ? static_cast<Storage&>(faults) : storage();
+    std::mt19937 rng(static_cast<unsigned>(c.size));
+    auto random_bytes = [&](uint64_t n) {
+      std::string b(n, '\0');
+      for (char& ch : b) ch = static_cast<char>('a' + rng() % 26);
+      return b;
+    };
+    std::string model = random_bytes(c.size);
+    std::unique_ptr<RandomFile> f, other;
+    ASSERT_TRUE(through.open(path("S.DAT"), OpenMode::kCreate, &f).ok());
+    ASSERT_TRUE(f->write(0, bytes(model)).ok());
+    ASSERT_TRUE(storage().open(path("S.DAT"), OpenMode::kExisting, &other).ok());
+    auto change = [&](uint64_t at, uint64_t n) {
+      const std::string b = random_bytes(n);
+      ASSERT_TRUE(other->write(at, bytes(b)).ok());
+      if (model.size() < at + b.size()) model.resize(at + b.size(), '\0');
+      model.replace(at, b.size(), b);
+    };
+    int reads = 0;
+    bool failed = false;
+    auto check = [&](uint64_t at, std::size_t n) {
+      const std::string where = "read " + std::to_string(reads++) + " of " + std::to_string(n) +
+                                " at " + std::to_string(at);
+      f->will_read(at, n);
+      std::string got(n, '\0');
+      std::size_t count = 0;
+      if (!f->read(at, {reinterpret_cast<uint8_t*>(got.data()), n}, &count).ok()) {
+        ASSERT_TRUE(c.through_faults && !failed) << where << ": only the injected read fails";
+        failed = true;
+        return;
+      }
+      const std::string want = at >= model.size() ? "" : model.substr(at, n);
+      ASSERT_EQ(count, want.size()) << where;
+      ASSERT_EQ(got.substr(0, count), want) << where;
+    };
+    // The first and the last stretch alone first, past the reads a view waits for: they are
+    // warm, their neighbours still cold, when the reads across the edges begin.
+    const uint64_t within = std::min(c.size, kStretch) - 200;
+    for (int i = 0; i < 60; ++i) check(i % 2 ? rng() % within : c.size - 200 - rng() % within, 200);
+    if (c.through_faults) {
+      faults.count_only(FaultStorage::kMapRead);
+      faults.fail_at(7, kIoError, false);
+    }
+    for (int round = 0; round < 40; ++round) {
+      const std::size_t n = 1 + rng() % 4096;
+      for (uint64_t edge = kStretch; edge < c.size; edge += kStretch) check(edge - n / 2, n);
+      check(model.size() - std::min<uint64_t>(model.size(), n / 2), n);  // the end
+      check(rng() % model.size(), n);
+      if (round % 10 == 9) {
+        // Another handle overwrites every edge and the end, and appends.
+        for (uint64_t edge = kStretch; edge < c.size; edge += kStretch) change(edge - 2048, 4096);
+        const uint64_t old_end = model.size();
+        change(old_end - 100, 300);
+        check(old_end, 150);  // wholly in what the other handle added
+      }
+      // Beyond the room the view keeps for growth (on the real files, where it matters).
+      if (round == 25 && real_ && c.grows_far) change(model.size() + (uint64_t{65} << 20), 100);
+    }
+    EXPECT_EQ(failed, c.through_faults);
+    faults.count_only(FaultStorage::kAll);
+  }
+}
+
 // The views of the fault-injecting storage, over memory and over the real file system: stores
 // through the writing view are read back, survive a sync and a kill, and are dropped by a power
 // cut when unsynced; each view is a call that can fail.
