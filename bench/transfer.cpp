@@ -245,6 +245,9 @@ Result ours_transfer(int workload, const std::string& dir, const std::string& da
   const auto t = Clock::now();
   if (term.run([&] { p.TRANSFER(); }) != terminal::ScriptedTerminal::RunEnd::kReturned)
     r.note = "keys ran out";
+  // The run is on the disk once the menu's next wait for a key has synced what it wrote, as
+  // SQLite's is at its commit: that sync is part of the work.
+  records::sync_written_files();
   r.seconds = since(t);
   if (term.keys_left() != 0) r.note = "questions left unasked";
   if (p.CEMTDATA.record_count() == 0) r.note = "nothing transferred";

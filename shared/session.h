@@ -1,6 +1,8 @@
 // The session a program runs in: the window manager made current, with every file written
 // since the last key wait made durable before the next one, so that what a form wrote is on
-// disk before the user types on. Both programs' mains and their procedure tests open one:
+// disk before the user types on (a run that a forms::KeyWaitHookSetting holds it off for
+// leaves that to the first wait after it). Both programs' mains and their procedure tests
+// open one:
 //
 //   terminal::ScriptedTerminal term;
 //   shared::ProgramSession session(term);

@@ -64,7 +64,12 @@ void Tmbxfer::DUP_CEMT() {
     return;
   }
   ACTION = shared::action::kPick;
-  SEL_CEMETERY();
+  {
+    // The list adds, changes and deletes cemeteries: what the user does there is on the disk
+    // before the next key, as everywhere else, also in the middle of a run.
+    KeyWaitHookSetting typed_writes_durable(true);
+    SEL_CEMETERY();
+  }
   if (ACTION == shared::action::kNone) return;
   CLC.CEMT_ID_NUM = 0;
   CLC.CEMT_NAME = "";

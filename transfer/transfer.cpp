@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,12 @@ void Tmbxfer::TRANSFER() {
     }
   }
   DELETE_OLD();
+  // The run's questions wait without making its writes durable first: the data disk keeps
+  // every grave until the master set is on the disk at the end, so a cut while a question
+  // waits loses nothing that a second run cannot bring. The menu's next wait (or the halt box
+  // below) makes the run's writes durable.
+  std::optional<KeyWaitHookSetting> writes_held;
+  writes_held.emplace(false);
   auto window = open_screen(progress_screen(v));
   v.COUNT = 0;
   v.STATUS = kTaking;
@@ -77,11 +85,14 @@ void Tmbxfer::TRANSFER() {
     if (!stored(v, FIELDATA, records::NEXT(FIELDATA))) break;
     if (first || identifier_number(FLD.CEMETERY_NUM) != v.CUR_CEMETERY) {
       first = false;
+      // A question about the cemetery shows beside it the count of the graves taken so far.
+      display_fields();
       NEW_CEMETERY();
       if (v.ended) break;
     }
     ++v.COUNT;
-    display_fields();
+    // Drawn only when it reaches the terminal at once; the end of the run shows the last.
+    if (display_due()) display_fields();
     ++v.LAST_ADD_NUM;
     CMT.CEMETERY_NUM = CLC.CEMT_ID_NUM;
     CMT.ADD_NUM = v.LAST_ADD_NUM;
@@ -131,6 +142,7 @@ void Tmbxfer::TRANSFER() {
            stored(v, FIELDATA, records::CLOSE(FIELDATA)) &&
            stored(v, FIELDATA, records::remove_file(FIELDATA)));
   }
+  writes_held.reset();
   if (!v.failed_write.empty()) stop_with_message(v.failed_write);
 }
 
@@ -177,7 +189,13 @@ void Tmbxfer::INDEX_NAME() {
   const std::string_view given = v.LAST_BLANK == 0
                                      ? std::string_view()
                                      : name.substr(0, static_cast<std::size_t>(v.LAST_BLANK) - 1);
-  RMX.NAME = std::string(last_word) + ", " + std::string(given);
+  // Put together in the field itself, without a string made for every name.
+  std::size_t at = 0;
+  for (const std::string_view part : {last_word, std::string_view(", "), given}) {
+    const std::size_t n = std::min(part.size(), RMX.NAME.size() - at);
+    std::copy_n(part.data(), n, RMX.NAME.data() + at);
+    at += n;
+  }
   RMX.SOUNDEX = shared::SOUNDEX(Text<30>(last_word));
 }
 

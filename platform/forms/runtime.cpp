@@ -55,7 +55,7 @@ void Runtime::close(Window* w) {
 int Runtime::read_key() {
   // Also when the key already waits (seen by peek_key): what was written before it is taken
   // must be durable, and with nothing written the sync costs nothing.
-  if (before_key_wait_) before_key_wait_();
+  if (before_key_wait_ && key_wait_hook_runs_) before_key_wait_();
   if (pending_) {
     const int k = *pending_;
     pending_.reset();
@@ -108,8 +108,12 @@ void Runtime::present() {
   last_present_ = std::chrono::steady_clock::now();
 }
 
+bool Runtime::present_due() const {
+  return std::chrono::steady_clock::now() - last_present_ >= kPeekPresentInterval;
+}
+
 void Runtime::present_if_due() {
-  if (std::chrono::steady_clock::now() - last_present_ >= kPeekPresentInterval) present();
+  if (present_due()) present();
 }
 
 void Runtime::show_help(const std::string& topic) {
@@ -194,6 +198,13 @@ Runtime& current() {
   return *g_current;
 }
 
+KeyWaitHookSetting::KeyWaitHookSetting(bool runs)
+    : runtime_(current()), previous_(runtime_.key_wait_hook_runs()) {
+  runtime_.set_key_wait_hook_runs(runs);
+}
+
+KeyWaitHookSetting::~KeyWaitHookSetting() { runtime_.set_key_wait_hook_runs(previous_); }
+
 // ---- free functions ----
 
 namespace {
@@ -251,6 +262,7 @@ void display_fields() {
   if (Window* w = top_window()) w->display_all();
   current().present_if_due();
 }
+bool display_due() { return current().present_due(); }
 void display_fields(int first) { display_fields(first, first); }
 void display_fields(int first, int last) {
   if (Window* w = top_window()) w->display(first, last);

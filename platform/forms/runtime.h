@@ -87,10 +87,14 @@ class Runtime {
 
   void halt(std::string_view text);
 
-  // Run before every blocking read of a key, also when the key already waits; never by a
-  // look at a waiting key. The session's owner installs what must happen before the user is
-  // asked for a key (making written files durable).
+  // Run before every blocking read of a key, also when the key already waits, unless a
+  // KeyWaitHookSetting holds it off; never by a look at a waiting key. The session's owner
+  // installs what must happen before the user is asked for a key (making written files
+  // durable).
   void set_before_key_wait(std::function<void()> hook) { before_key_wait_ = std::move(hook); }
+  // Whether blocking reads run the hook; see KeyWaitHookSetting.
+  bool key_wait_hook_runs() const { return key_wait_hook_runs_; }
+  void set_key_wait_hook_runs(bool runs) { key_wait_hook_runs_ = runs; }
 
   // The place last used, for windows without a place of their own.
   void note_place(screen::Rect r) { last_used_ = r; }
@@ -105,6 +109,8 @@ class Runtime {
   // Presents when the terminal was last brought up to date long enough ago; output made
   // during work (a long run's progress) reaches the terminal at a bounded rate.
   void present_if_due();
+  // Whether present_if_due() would present now.
+  bool present_due() const;
 
  private:
   terminal::Terminal& terminal_;
@@ -115,6 +121,7 @@ class Runtime {
   std::optional<int> pending_;
   std::string help_file_;
   std::function<void()> before_key_wait_;
+  bool key_wait_hook_runs_ = true;
   std::optional<screen::Rect> last_used_;
   screen::Cursor cursor_{};        // what is shown
   screen::Cursor asked_cursor_{};  // what the procedure asked for
@@ -139,6 +146,23 @@ class Session {
 // The current runtime; throws std::logic_error when no Session is open.
 Runtime& current();
 
+// For as long as it lives, whether the current runtime's blocking key reads run the key-wait
+// hook; the setting before it comes back when it goes, and the next wait after that runs the
+// hook as usual. A long run whose writes can all be made again from what it reads waits
+// without the hook; a form it opens, where what the user types must be durable before the next
+// key, has it run again inside.
+class [[nodiscard]] KeyWaitHookSetting {
+ public:
+  explicit KeyWaitHookSetting(bool runs);
+  ~KeyWaitHookSetting();
+  KeyWaitHookSetting(const KeyWaitHookSetting&) = delete;
+  KeyWaitHookSetting& operator=(const KeyWaitHookSetting&) = delete;
+
+ private:
+  Runtime& runtime_;
+  bool previous_;
+};
+
 // ---- The operations the procedures call ----
 
 OpenScreen open_screen(Screen s);
@@ -155,6 +179,9 @@ void select_field();  // the completion pass
 
 // Variables to fields and back; no argument: all fields (display fields too when showing).
 void display_fields();
+// Whether output made now would reach the terminal at once: a long run that shows its progress
+// redraws it only then, and once more when it ends.
+bool display_due();
 void display_fields(int first);
 void display_fields(int first, int last);
 void update_fields();

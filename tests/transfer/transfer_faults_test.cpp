@@ -169,5 +169,146 @@ TEST(TransferFaults, APowerCutAfterTheRemovalBegan) {
   }
 }
 
+// Writes to the master set's data and memo files not yet on the disk.
+std::size_t unsynced_master_writes(const storage::FaultStorage& f) {
+  std::size_t n = 0;
+  for (const char* path : {"ABC_D.DAT", "ABC_D.MEM", "ABC_L.DAT", "ABC_L.MEM", "ABC_R.DAT"})
+    n += f.unsynced_writes(path);
+  return n;
+}
+
+// Both of the data disk's cemeteries already in the master set, so that the run asks about
+// each: 4 after number 10, 9 after none.
+void ask_about_both(RunSetup& s) {
+  add_master_cemetery(*s.program, 4, "OLD EAST", 10);
+  add_master_cemetery(*s.program, 9, "OLD WEST", 0);
+  records::sync_written_files();
+}
+
+const std::vector<MasterCemetery> kBothTaken = {{4, "OLD EAST", 14, ""}, {9, "OLD WEST", 3, ""}};
+
+// Counts the run's questions at the waits for keys: a question waits for every key typed to
+// it, and the next one names another master cemetery.
+class Questions {
+ public:
+  // True at the first wait of a question.
+  bool new_one(const screen::Grid& g) {
+    const std::string text = screen_text(g);
+    std::string about;
+    if (text.find("THIS CEMETERY ID ALREADY EXISTS") != std::string::npos)
+      about = text.find("OLD EAST") != std::string::npos ? "EAST" : "WEST";
+    const bool first = !about.empty() && about != about_;
+    about_ = about;
+    count_ += first ? 1 : 0;
+    return first;
+  }
+  bool asking() const { return !about_.empty(); }
+  int count() const { return count_; }
+
+ private:
+  std::string about_;
+  int count_ = 0;
+};
+
+// The run's questions wait without making its writes durable: a cut there loses nothing the
+// data disk does not still hold. The menu's first wait after the run makes them all durable,
+// whether the run synced the set itself (before removing the data disk) or not.
+TEST(TransferSync, QuestionsWaitWithoutSyncingAndTheMenuAfterTheRunSyncs) {
+  for (bool delete_source : {false, true}) {
+    SCOPED_TRACE(delete_source ? "source deleted" : "source kept");
+    RunSetup s;
+    ask_about_both(s);
+    Questions questions;
+    std::vector<std::size_t> at_questions;
+    bool after_run = false;
+    s.term.at_wait = [&](const screen::Grid& g) {
+      if (questions.new_one(g)) at_questions.push_back(unsynced_master_writes(s.faults));
+      // The first wait after the last question's is the menu's.
+      if (questions.count() == 2 && !questions.asking() && !after_run) {
+        after_run = true;
+        EXPECT_NE(screen_text(g).find("TRANSFER DATA"), std::string::npos) << screen_text(g);
+        EXPECT_EQ(unsynced_master_writes(s.faults), 0u) << "at the menu after the run";
+        s.faults.power_cut([](const std::string&, std::size_t) { return false; });
+      }
+    };
+    s.term.press("Enter");  // TRANSFER DATA
+    if (delete_source) s.term.press("Left");
+    s.term.press({"Enter", "Left", "Enter", "Left", "Enter", "C-Esc"});
+    EXPECT_EQ(testing_support::run_on(s.term, [&] { s.program->MAIN_MENU(); }), End::kReturned)
+        << s.term.keys_read();
+    EXPECT_TRUE(after_run);
+    ASSERT_EQ(at_questions.size(), 2u);
+    EXPECT_GT(at_questions[1], 0u) << "the graves of cemetery 4 wait unsynced at the question";
+    s.program.reset();
+    const MasterSet set = check_master_set(s.faults, "after the cut at the menu");
+    EXPECT_EQ(set.graves.size(), static_cast<std::size_t>(kGraves));
+    EXPECT_EQ(set.names, 6u);
+    EXPECT_EQ(set.cemeteries, kBothTaken);
+  }
+}
+
+// A cut while a question waits, with none or all of the run's unsynced writes kept: the set
+// opens whole, the data disk keeps every grave, and a second run brings them all.
+TEST(TransferSync, ACutWhileAQuestionWaitsLosesNothingASecondRunCannotBring) {
+  for (int question : {1, 2}) {
+    for (bool kept : {false, true}) {
+      const std::string where = "cut at question " + std::to_string(question) +
+                                (kept ? ", writes kept" : ", writes lost");
+      RunSetup s;
+      ask_about_both(s);
+      Questions questions;
+      s.term.at_wait = [&](const screen::Grid& g) {
+        if (questions.new_one(g) && questions.count() == question)
+          s.faults.power_cut([kept](const std::string&, std::size_t) { return kept; });
+      };
+      // YES to delete and to both questions; Enter leaves the halt box of the dead files.
+      s.term.press({"Left", "Enter", "Left", "Enter", "Left", "Enter", "Enter", "Enter"});
+      testing_support::run_on(s.term, [&] { s.program->TRANSFER(); });
+      s.program.reset();
+      const std::size_t before = check_master_set(s.faults, where).graves.size();
+      EXPECT_EQ(before, kept && question == 2 ? 4u : 0u) << where;
+
+      RunTerminal term;
+      shared::ProgramSession session{term};
+      Tmbxfer again(on(s.faults));
+      name_files(again);
+      for (records::File* f :
+           {&again.FIELDATA, &again.LOC_DAT, &again.CEMTDATA, &again.CEM_LOC, &again.REMDEX})
+        ASSERT_EQ(records::OPEN(*f), 0) << where << ": " << f->decl().name;
+      EXPECT_EQ(again.FIELDATA.record_count(), static_cast<uint32_t>(kGraves)) << where;
+      forms::alert_keys(keys::kCtrlEsc);
+      forms::alert_keys(keys::kCtrlEnter);
+      term.press({"Enter", "Left", "Enter", "Left", "Enter"});
+      EXPECT_EQ(testing_support::run_on(term, [&] { again.TRANSFER(); }), End::kReturned) << where;
+      EXPECT_EQ(master_graves(again).size(), before + kGraves) << where;
+    }
+  }
+}
+
+// NO to a question opens the list of cemeteries, where the user may add one: there every
+// wait for a key finds the set's writes on the disk, as it would outside a run.
+TEST(TransferSync, TheListOfCemeteriesInARunSyncsWhatTheUserDoes) {
+  RunSetup s;
+  add_master_cemetery(*s.program, 9, "OLD WEST", 0);
+  records::sync_written_files();
+  std::vector<std::size_t> in_list;
+  s.term.at_wait = [&](const screen::Grid& g) {
+    if (screen_text(g).find("SELECT CEMETERY") != std::string::npos)
+      in_list.push_back(unsynced_master_writes(s.faults));
+  };
+  // Delete NO; cemetery 4 added unasked; NO about 9; a cemetery 77 added in the list, picked.
+  s.term.press({"Enter", "Enter", "Ins"}).type("77").press("Enter").type("NEW ONE");
+  s.term.press({"C-Enter", "Enter"});
+  EXPECT_EQ(testing_support::run_on(s.term, [&] { s.program->TRANSFER(); }), End::kReturned)
+      << s.term.keys_read();
+  EXPECT_EQ(s.term.keys_left(), 0u) << s.term.keys_read();
+  EXPECT_EQ(in_list, (std::vector<std::size_t>{0, 0})) << "the list opened, then after the add";
+  s.program.reset();
+  const MasterSet set = check_master_set(s.faults, "after the run");
+  EXPECT_EQ(set.cemeteries,
+            (std::vector<MasterCemetery>{
+                {4, "EAST", 4, "ON THE HILL"}, {9, "OLD WEST", 0, ""}, {77, "NEW ONE", 3, ""}}));
+}
+
 }  // namespace
 }  // namespace tmb::transfer

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "tests/transfer/transfer_support.h"
 
@@ -113,6 +115,16 @@ TEST_F(TransferTest, NoThenEscInTheListEndsTheRunAtTheSecondCemetery) {
   EXPECT_EQ(testing_support::attr_of(*asked, 8, 30), 0x1F) << "white on blue";
 }
 
+// A case's description as a test name: letters and digits, '_' for every other character.
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param) {
+  std::string n = param.param.what;
+  for (char& ch : n) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
+}
+
 struct IdCase {
   const char* what;
   std::vector<std::string> ids;  // one grave each, numbered 1 on the data disk
@@ -146,14 +158,7 @@ const IdCase kIdCases[] = {
      {"Left", "Enter"},
      {{2, 5, 1, "G2", ""}, {1, 12, 1, "G1", ""}, {3, 12, 2, "G3", ""}}},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, Identifiers, ::testing::ValuesIn(kIdCases),
-                         [](const ::testing::TestParamInfo<IdCase>& param) {
-                           std::string n = param.param.what;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Identifiers, ::testing::ValuesIn(kIdCases), case_name<IdCase>);
 
 TEST_F(TransferTest, EscDuringTheRunEndsItAfterTheGraveInHand) {
   for (int i = 1; i <= 4; ++i) add_grave(program, "1   ", i, "G" + std::to_string(i));
@@ -184,6 +189,63 @@ TEST_F(TransferTest, TheCounterReachesTheTerminalAtABoundedRate) {
   EXPECT_EQ(transfer(false), End::kReturned) << keys_read();
   EXPECT_LT(term.progress().size(), static_cast<std::size_t>(kGraves / 10));
   EXPECT_EQ(term.progress().back(), "  3000|REBUILDING MASTER KEY FILES  ");
+}
+
+struct CounterCase {
+  const char* what;
+  int esc_at_look;                 // 0: no Esc typed
+  bool question;                   // a second cemetery of one grave, already in the set
+  std::vector<std::string> shown;  // the count at each question, as the screen shows it
+  std::string last;                // the progress window as the run left it
+};
+
+class Counter : public TransferTest, public ::testing::WithParamInterface<CounterCase> {};
+
+// The window is redrawn only when the terminal is due, yet wherever the run stops, and at
+// every question, the count of the graves taken stands on the screen.
+TEST_P(Counter, TheLastCountStandsWhereverTheRunStops) {
+  const CounterCase& c = GetParam();
+  for (int i = 1; i <= 3000; ++i) add_grave(program, "1   ", i, "G");
+  if (c.question) {
+    add_master_cemetery(program, 2, "TWO", 0);
+    add_grave(program, "2   ", 1, "H");
+  }
+  if (c.esc_at_look != 0) term.typed_at[c.esc_at_look] = keys::kEsc;
+  if (c.question) {
+    EXPECT_EQ(transfer(false, {"Left", "Enter"}), End::kReturned) << keys_read();
+  } else {
+    EXPECT_EQ(transfer(false), End::kReturned) << keys_read();
+  }
+  std::vector<std::string> shown;
+  for (const screen::Grid& g : term.shots()) {
+    if (screen_text(g).find("THIS CEMETERY ID ALREADY EXISTS") != std::string::npos)
+      shown.push_back(testing_support::text_of(g, 8, 48, 6));
+  }
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  EXPECT_EQ(shown, c.shown);
+  ASSERT_FALSE(term.progress().empty());
+  EXPECT_EQ(term.progress().back(), c.last);
+}
+
+const CounterCase kCounterCases[] = {
+    {"every grave taken", 0, false, {}, "  3000|REBUILDING MASTER KEY FILES  "},
+    {"Esc after grave 1700", 1700, false, {}, "  1700|REBUILDING MASTER KEY FILES  "},
+    {"a question after 3000 graves", 0, true, {"  3000"}, "  3001|REBUILDING MASTER KEY FILES  "},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, Counter, ::testing::ValuesIn(kCounterCases),
+                         case_name<CounterCase>);
+
+// A look that takes longer than the terminal's pace: the next grave's count reaches it.
+TEST_F(TransferTest, TheCounterShowsTheGraveInHandWhenTheTerminalIsDue) {
+  for (int i = 1; i <= 2000; ++i) add_grave(program, "1   ", i, "G");
+  term.at_look = [](int look) {
+    if (look == 1000) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  };
+  EXPECT_EQ(transfer(false), End::kReturned) << keys_read();
+  EXPECT_NE(std::find(term.progress().begin(), term.progress().end(),
+                      "  1001|PRESS \"ESC\" TO ABORT TRANSFER"),
+            term.progress().end());
+  EXPECT_EQ(term.progress().back(), "  2000|REBUILDING MASTER KEY FILES  ");
 }
 
 TEST_F(TransferTest, ASecondRunAppendsTheGravesAgain) {

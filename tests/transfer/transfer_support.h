@@ -38,13 +38,19 @@ class RunTerminal : public terminal::ScriptedTerminal {
   int read_key(int timeout_ms) override {
     if (timeout_ms != 0) {
       shots_.push_back(grid());
+      if (at_wait) at_wait(grid());
       return ScriptedTerminal::read_key(timeout_ms);
     }
     ++looks_;
+    if (at_look) at_look(looks_);
     const auto it = typed_at.find(looks_);
     return it == typed_at.end() ? keys::kNone : it->second;
   }
   std::map<int, int> typed_at;
+  // Run at every wait for a key, with the screen as the wait shows it, before a key is taken.
+  std::function<void(const screen::Grid&)> at_wait;
+  // Run at every look without waiting, with its number from 1.
+  std::function<void(int)> at_look;
   int looks() const { return looks_; }
   // The screens as they stood at each wait for a key.
   const std::vector<screen::Grid>& shots() const { return shots_; }

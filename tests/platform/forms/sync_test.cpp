@@ -64,5 +64,27 @@ TEST_F(SyncBeforeWait, InputInAFieldSyncsFirstAndARecordSurvivesAPowerCut) {
   EXPECT_EQ(again.NOTE.str(), "A NOTE");
 }
 
+// A setting holds the sync off, or has it run again inside one that holds it off, for as long
+// as it lives; the first wait after it syncs what was held.
+TEST_F(SyncBeforeWait, ASettingHoldsTheSyncOffForItsLifetimeAndNests) {
+  term.press({"a", "b", "c", "d"});
+  {
+    KeyWaitHookSetting held(false);
+    EXPECT_EQ(wait_for_key(), 'a');
+    EXPECT_GT(unsynced(), 0u) << "held off";
+    {
+      KeyWaitHookSetting runs(true);
+      EXPECT_EQ(wait_for_key(), 'b');
+      EXPECT_EQ(unsynced(), 0u) << "run again inside";
+    }
+    records::testing::fill(buffer, "JONES", 2, "B", "");
+    ASSERT_EQ(records::ADD(people), 0);
+    EXPECT_EQ(wait_for_key(), 'c');
+    EXPECT_GT(unsynced(), 0u) << "held off again once the inner setting went";
+  }
+  EXPECT_EQ(wait_for_key(), 'd');
+  EXPECT_EQ(unsynced(), 0u) << "the first wait after the setting syncs";
+}
+
 }  // namespace
 }  // namespace tmb::forms
