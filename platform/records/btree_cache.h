@@ -94,8 +94,8 @@ class PageCache {
 
   KeyStatus flush();  // every dirty page to the file, sealed
   KeyStatus trim();   // evicts least recently used pages down to the capacity
-  bool over_capacity() const { return in_use_ > capacity_pages_; }
   void discard();     // drops every page unwritten
+  bool over_capacity() const { return in_use_ > capacity_pages_; }
   uint32_t page_size() const { return page_size_; }
 
  private:
