@@ -51,6 +51,10 @@ constexpr bool kSlabsByDefault = true;
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Smaller slabs are made present this much at a time as their pages are first taken: the
+// system zeroes each page it gives, and a process that reads a few pages of a key (the first
+// query of a fresh process) should not wait for a slab's worth.
+constexpr std::size_t kPresentAhead = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -69,9 +73,20 @@ PagePool::~PagePool() {
 // slab; a slab's free pages are poisoned there, so that a page used after it went back is.
 uint8_t* PagePool::take() {
   if (!slabs_on_) return new uint8_t[page_size_];
-  if (free_.empty()) grow();
-  uint8_t* p = free_.back();
-  free_.pop_back();
+  uint8_t* p;
+  if (!free_.empty()) {
+    p = free_.back();
+    free_.pop_back();
+  } else {
+    if (unused_ == slab_end_) grow();
+    p = unused_;
+    unused_ += page_size_;
+    if (p >= present_until_) {
+      // Where the system cannot do it, the pages fault in one by one as they are used.
+      present_until_ = std::min(slab_end_, p + std::max<std::size_t>(kPresentAhead, page_size_));
+      ::madvise(p, static_cast<std::size_t>(present_until_ - p), MADV_POPULATE_WRITE);
+    }
+  }
   TMB_UNPOISON(p, page_size_);
   return p;
 }
@@ -85,6 +100,8 @@ void PagePool::give_back(uint8_t* page) {
   free_.push_back(page);
 }
 
+// Pages are taken from a slab in the order they lie. The first slab is left to fault in
+// page by page; a whole huge page is made present at once.
 void PagePool::grow() {
   const std::size_t least = std::max<std::size_t>(std::size_t{16} * page_size_, 4096);
   const std::size_t bytes =
@@ -104,12 +121,12 @@ void PagePool::grow() {
     at = aligned;
     ::madvise(at, bytes, MADV_HUGEPAGE);
   }
-  // Where the system cannot do it, the pages fault in one by one as they are used.
-  ::madvise(at, bytes, MADV_POPULATE_WRITE);
   TMB_POISON(at, bytes);
   slabs_.emplace_back(at, bytes);
-  for (std::size_t off = bytes; off >= page_size_; off -= page_size_)
-    free_.push_back(at + off - page_size_);
+  unused_ = at;
+  slab_end_ = at + bytes;
+  present_until_ = huge || slabs_.size() == 1 ? slab_end_ : at;
+  if (huge) ::madvise(at, bytes, MADV_POPULATE_WRITE);
   next_bytes_ = bytes * 2;
 }
 

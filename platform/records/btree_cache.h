@@ -45,7 +45,10 @@ class PagePool {
   bool slabs_on_;
   std::size_t next_bytes_ = 0;
   std::vector<std::pair<void*, std::size_t>> slabs_;
-  std::vector<uint8_t*> free_;
+  std::vector<uint8_t*> free_;  // pages given back
+  uint8_t* unused_ = nullptr;   // the last slab's pages not yet taken: up to slab_end_
+  uint8_t* slab_end_ = nullptr;
+  uint8_t* present_until_ = nullptr;  // made present up to here
 };
 
 class PageCache {
