@@ -485,9 +485,11 @@ struct KeyFile::Impl {
     }
     make_key(c->value_, c->recno_);
     if (c->version_ == version) {
-      Frame* leaf = nullptr;
-      KeyStatus s = fetch(c->leaf_, 0, &leaf);
-      if (!s.ok()) return s;
+      Frame* leaf = cached(c->leaf_, 0);
+      if (leaf == nullptr) {
+        KeyStatus s = fetch(c->leaf_, 0, &leaf);
+        if (!s.ok()) return s;
+      }
       const uint8_t* p = leaf->data.get();
       uint32_t n = btree::page_count(p);
       if (c->slot_ < n && compare(g.leaf_entry(p, c->slot_), key.data()) == 0) {
@@ -495,7 +497,7 @@ struct KeyFile::Impl {
           place(c, leaf, forward ? c->slot_ + 1 : c->slot_ - 1);
           return KeyStatus::Ok();
         }
-        s = sibling(leaf, forward, &leaf);
+        KeyStatus s = sibling(leaf, forward, &leaf);
         if (!s.ok()) return s;
         if (leaf == nullptr) {
           clear(c);
@@ -1349,17 +1351,27 @@ KeyStatus KeyFile::step(Cursor* cursor, bool forward) {
   // Versions are unique across trees and change with every change: a cursor of this
   // version names the same entry in the same tree as when the step was taken.
   const bool current = cursor->valid_ && cursor->version_ == f.version && !f.closed && !f.broken;
-  if (current && last.taken && last.forward == forward && last.version == cursor->version_ &&
-      last.leaf == cursor->leaf_ && last.slot == cursor->slot_ && last.recno == cursor->recno_) {
-    *cursor = last.to;
-    return KeyStatus::Ok();
-  }
-  last.taken = false;
+  const bool repeated = current && last.taken && last.forward == forward &&
+                        last.version == cursor->version_ && last.leaf == cursor->leaf_ &&
+                        last.slot == cursor->slot_ && last.recno == cursor->recno_;
   const uint64_t version = cursor->version_;
   const uint32_t leaf = cursor->leaf_, slot = cursor->slot_, recno = cursor->recno_;
-  KeyStatus s = f.run([&] { return f.step(cursor, forward); });
-  if (s.ok() && current && f.version == version)
-    last = {true, forward, version, leaf, slot, recno, *cursor};
+  if (repeated) {
+    *cursor = last.to;
+  } else {
+    last.taken = false;
+  }
+  // One status object returned, and the steps' entries copied into room they keep.
+  KeyStatus s = repeated ? KeyStatus::Ok() : f.run([&] { return f.step(cursor, forward); });
+  if (!repeated && s.ok() && current && f.version == version) {
+    last.taken = true;
+    last.forward = forward;
+    last.version = version;
+    last.leaf = leaf;
+    last.slot = slot;
+    last.recno = recno;
+    last.to = *cursor;
+  }
   return s;
 }
 
