@@ -149,6 +149,7 @@ PageCache::Frame* PageCache::insert(uint32_t page, uint8_t* data) {
   }
   f->page = page;
   f->dirty = false;
+  f->used = false;
   f->data = {data, PagePool::Return{&pool_}};
   link_front(f);
   if (page >= table_.size()) table_.resize(std::max<std::size_t>(page + 1, table_.size() * 2));
@@ -254,9 +255,16 @@ KeyStatus PageCache::flush() {
   return KeyStatus::Ok();
 }
 
+// The oldest page goes unless it was used since it came in or was last passed over, when it
+// goes to the front instead: the order of use is kept up only here, not at every find.
 KeyStatus PageCache::trim() {
   while (in_use_ > capacity_pages_) {
     Frame* f = oldest_;
+    if (f->used) {
+      f->used = false;
+      to_front(f);
+      continue;
+    }
     if (f->dirty) {
       KeyStatus s = write(f);
       if (!s.ok()) return s;

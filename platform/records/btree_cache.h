@@ -57,7 +57,8 @@ class PageCache {
     uint32_t page = 0;
     bool dirty = false;
     std::unique_ptr<uint8_t[], PagePool::Return> data;
-    Frame* newer = nullptr;  // the recency list, most recent first; links of frames unused
+    bool used = false;       // found since it was last passed over for eviction
+    Frame* newer = nullptr;  // the list in the order of coming in, or of a second chance
     Frame* older = nullptr;
     std::size_t dirty_at = 0;  // its place in dirty_ while dirty
   };
@@ -70,12 +71,12 @@ class PageCache {
   PageCache(const PageCache&) = delete;
   PageCache& operator=(const PageCache&) = delete;
 
-  // The page when it is in memory, made the most recent; nullptr otherwise. Costs no more
-  // than an index into a table, so that a descent may look up every level.
+  // The page when it is in memory, marked used; nullptr otherwise. Costs no more than an
+  // index into a table and a store, so that a descent may look up every level.
   Frame* find(uint32_t page) {
     if (page >= table_.size()) return nullptr;
     Frame* f = table_[page];
-    if (f != nullptr && f != newest_) to_front(f);
+    if (f != nullptr) f->used = true;
     return f;
   }
   // The page, read and verified when it is not in memory. Frames stay valid until trim() or
@@ -96,7 +97,7 @@ class PageCache {
   void forget(uint32_t page);  // drops the page without writing it
 
   KeyStatus flush();  // every dirty page to the file, sealed
-  KeyStatus trim();   // evicts least recently used pages down to the capacity
+  KeyStatus trim();   // evicts pages not used of late down to the capacity
   void discard();     // drops every page unwritten
   bool over_capacity() const { return in_use_ > capacity_pages_; }
   uint32_t page_size() const { return page_size_; }
