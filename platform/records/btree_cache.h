@@ -21,7 +21,8 @@ KeyStatus damaged(const std::string& path, std::string detail);
 
 // Room for pages, taken in slabs: a new page of its own costs the process a fault, and the
 // first reads of a large key file fault in thousands of them. Slabs grow from a few pages (a
-// small file's cache stays small) to whole huge pages, each made present with one call.
+// small file's cache stays small) to whole huge pages; their pages are made present a
+// stretch at a time as they are first taken, a huge page with one call.
 class PagePool {
  public:
   // `slabs` false: every page an allocation of its own, freed when given back.

@@ -247,7 +247,7 @@ struct KeyFile::Impl {
   // The page when it is in memory and of the right kind for `level`; nullptr otherwise,
   // when fetch() reads it or tells what is wrong.
   Frame* cached(uint32_t page, uint32_t level) {
-    Frame* f = page < pages ? cache->find(page) : nullptr;
+    Frame* f = page != 0 && page < pages ? cache->find(page) : nullptr;
     return f != nullptr && has_level(f, level) ? f : nullptr;
   }
 
@@ -371,7 +371,7 @@ struct KeyFile::Impl {
     trail.clear();
     uint32_t page = root;
     for (uint32_t level = root_level;; --level) {
-      Frame* f = page != 0 ? cached(page, level) : nullptr;
+      Frame* f = cached(page, level);
       if (f == nullptr) {
         KeyStatus s = fetch(page, level, &f);
         if (!s.ok()) return s;
