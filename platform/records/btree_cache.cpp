@@ -51,6 +51,10 @@ constexpr bool kSlabsByDefault = true;
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Smaller slabs are made present this much at a time as their pages are first taken: the
+// system zeroes each page it gives, and a process that reads a few pages of a key (the first
+// query of a fresh process) should not wait for a slab's worth.
+constexpr std::size_t kPresentAhead = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -69,9 +73,20 @@ PagePool::~PagePool() {
 // slab; a slab's free pages are poisoned there, so that a page used after it went back is.
 uint8_t* PagePool::take() {
   if (!slabs_on_) return new uint8_t[page_size_];
-  if (free_.empty()) grow();
-  uint8_t* p = free_.back();
-  free_.pop_back();
+  uint8_t* p;
+  if (!free_.empty()) {
+    p = free_.back();
+    free_.pop_back();
+  } else {
+    if (unused_ == slab_end_) grow();
+    p = unused_;
+    unused_ += page_size_;
+    if (p >= present_until_) {
+      // Where the system cannot do it, the pages fault in one by one as they are used.
+      present_until_ = std::min(slab_end_, p + std::max<std::size_t>(kPresentAhead, page_size_));
+      ::madvise(p, static_cast<std::size_t>(present_until_ - p), MADV_POPULATE_WRITE);
+    }
+  }
   TMB_UNPOISON(p, page_size_);
   return p;
 }
@@ -85,6 +100,8 @@ void PagePool::give_back(uint8_t* page) {
   free_.push_back(page);
 }
 
+// Pages are taken from a slab in the order they lie. The first slab is left to fault in
+// page by page; a whole huge page is made present at once.
 void PagePool::grow() {
   const std::size_t least = std::max<std::size_t>(std::size_t{16} * page_size_, 4096);
   const std::size_t bytes =
@@ -104,12 +121,12 @@ void PagePool::grow() {
     at = aligned;
     ::madvise(at, bytes, MADV_HUGEPAGE);
   }
-  // Where the system cannot do it, the pages fault in one by one as they are used.
-  ::madvise(at, bytes, MADV_POPULATE_WRITE);
   TMB_POISON(at, bytes);
   slabs_.emplace_back(at, bytes);
-  for (std::size_t off = bytes; off >= page_size_; off -= page_size_)
-    free_.push_back(at + off - page_size_);
+  unused_ = at;
+  slab_end_ = at + bytes;
+  present_until_ = huge || slabs_.size() == 1 ? slab_end_ : at;
+  if (huge) ::madvise(at, bytes, MADV_POPULATE_WRITE);
   next_bytes_ = bytes * 2;
 }
 
@@ -122,59 +139,63 @@ PageCache::PageCache(storage::RandomFile* file, std::string path, uint32_t page_
       verifier_(std::move(verifier)),
       pool_(page_size, slabs) {}
 
-PageCache::Frame* PageCache::insert(uint32_t page) {
-  auto f = std::make_unique<Frame>();
+PageCache::Frame* PageCache::insert(uint32_t page, uint8_t* data) {
+  Frame* f;
+  if (!spare_.empty()) {
+    f = spare_.back();
+    spare_.pop_back();
+  } else {
+    f = &frames_.emplace_back();
+  }
   f->page = page;
-  f->data = {pool_.take(), PagePool::Return{&pool_}};  // read or zeroed next
-  lru_.push_front(f.get());
-  f->lru = lru_.begin();
-  Frame* raw = f.get();
-  frames_[page] = std::move(f);
-  return raw;
+  f->dirty = false;
+  f->used = false;
+  f->data = {data, PagePool::Return{&pool_}};
+  link_front(f);
+  if (page >= table_.size()) table_.resize(std::max<std::size_t>(page + 1, table_.size() * 2));
+  table_[page] = f;
+  ++in_use_;
+  return f;
 }
 
-KeyStatus PageCache::get(uint32_t page, Frame** out) {
-  auto it = frames_.find(page);
-  if (it != frames_.end()) {
-    Frame* f = it->second.get();
-    if (f->lru != lru_.begin()) lru_.splice(lru_.begin(), lru_, f->lru);
-    *out = f;
-    return KeyStatus::Ok();
-  }
-  Frame* f = insert(page);
+// The page is read and checked before it takes a place in the table, so that the table only
+// grows to pages the file holds, whatever number a damaged page names.
+KeyStatus PageCache::load(uint32_t page, Frame** out) {
+  std::unique_ptr<uint8_t[], PagePool::Return> data{pool_.take(), PagePool::Return{&pool_}};
   std::size_t got = 0;
   storage::Status st =
-      file_->read(uint64_t{page} * page_size_, std::span<uint8_t>(f->data.get(), page_size_), &got);
-  if (!st.ok()) {
-    forget(page);
-    return io_error(st, path_);
-  }
+      file_->read(uint64_t{page} * page_size_, std::span<uint8_t>(data.get(), page_size_), &got);
+  if (!st.ok()) return io_error(st, path_);
   if (got != page_size_) {
-    forget(page);
     return damaged(path_, "page " + std::to_string(page) + " beyond the end of the file");
   }
-  if (const char* why = verifier_(page, f->data.get())) {
-    forget(page);
+  if (const char* why = verifier_(page, data.get())) {
     return damaged(path_, "page " + std::to_string(page) + ": " + why);
   }
-  *out = f;
+  *out = insert(page, data.release());
   return KeyStatus::Ok();
 }
 
 PageCache::Frame* PageCache::fresh(uint32_t page) {
-  auto it = frames_.find(page);
-  Frame* f = it != frames_.end() ? it->second.get() : insert(page);
+  Frame* f = find(page);
+  if (f == nullptr) f = insert(page, pool_.take());
   std::memset(f->data.get(), 0, page_size_);
   mark_dirty(f);
   return f;
 }
 
 void PageCache::forget(uint32_t page) {
-  auto it = frames_.find(page);
-  if (it == frames_.end()) return;
-  if (it->second->dirty) leave_dirty(it->second.get());
-  lru_.erase(it->second->lru);
-  frames_.erase(it);
+  if (page < table_.size() && table_[page] != nullptr) drop(table_[page]);
+}
+
+void PageCache::drop(Frame* f) {
+  if (f->dirty) leave_dirty(f);
+  f->dirty = false;
+  unlink(f);
+  table_[f->page] = nullptr;
+  f->data.reset();
+  spare_.push_back(f);
+  --in_use_;
 }
 
 void PageCache::leave_dirty(Frame* f) {
@@ -234,23 +255,38 @@ KeyStatus PageCache::flush() {
   return KeyStatus::Ok();
 }
 
+// The oldest page goes unless it was used since it came in or was last passed over, when it
+// goes to the front instead: the order of use is kept up only here, not at every find.
 KeyStatus PageCache::trim() {
-  while (frames_.size() > capacity_pages_) {
-    Frame* f = lru_.back();
+  while (in_use_ > capacity_pages_) {
+    Frame* f = oldest_;
+    if (f->used) {
+      f->used = false;
+      to_front(f);
+      continue;
+    }
     if (f->dirty) {
       KeyStatus s = write(f);
       if (!s.ok()) return s;
       leave_dirty(f);
     }
-    forget(f->page);
+    drop(f);
   }
   return KeyStatus::Ok();
 }
 
 void PageCache::discard() {
   dirty_.clear();
-  lru_.clear();
-  frames_.clear();
+  for (Frame* f = newest_; f != nullptr;) {
+    Frame* next = f->older;
+    f->dirty = false;
+    table_[f->page] = nullptr;
+    f->data.reset();
+    spare_.push_back(f);
+    f = next;
+  }
+  newest_ = oldest_ = nullptr;
+  in_use_ = 0;
 }
 
 }  // namespace tmb::records::btree

@@ -4,12 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/records/key_file.h"
@@ -22,7 +21,8 @@ KeyStatus damaged(const std::string& path, std::string detail);
 
 // Room for pages, taken in slabs: a new page of its own costs the process a fault, and the
 // first reads of a large key file fault in thousands of them. Slabs grow from a few pages (a
-// small file's cache stays small) to whole huge pages, each made present with one call.
+// small file's cache stays small) to whole huge pages; their pages are made present a
+// stretch at a time as they are first taken, a huge page with one call.
 class PagePool {
  public:
   // `slabs` false: every page an allocation of its own, freed when given back.
@@ -46,7 +46,10 @@ class PagePool {
   bool slabs_on_;
   std::size_t next_bytes_ = 0;
   std::vector<std::pair<void*, std::size_t>> slabs_;
-  std::vector<uint8_t*> free_;
+  std::vector<uint8_t*> free_;  // pages given back
+  uint8_t* unused_ = nullptr;   // the last slab's pages not yet taken: up to slab_end_
+  uint8_t* slab_end_ = nullptr;
+  uint8_t* present_until_ = nullptr;  // made present up to here
 };
 
 class PageCache {
@@ -55,7 +58,9 @@ class PageCache {
     uint32_t page = 0;
     bool dirty = false;
     std::unique_ptr<uint8_t[], PagePool::Return> data;
-    std::list<Frame*>::iterator lru;
+    bool used = false;       // found since it was last passed over for eviction
+    Frame* newer = nullptr;  // the list in the order of coming in, or of a second chance
+    Frame* older = nullptr;
     std::size_t dirty_at = 0;  // its place in dirty_ while dirty
   };
   // Says what is wrong with a page just read, or nullptr when it can be used.
@@ -67,9 +72,20 @@ class PageCache {
   PageCache(const PageCache&) = delete;
   PageCache& operator=(const PageCache&) = delete;
 
+  // The page when it is in memory, marked used; nullptr otherwise. Costs no more than an
+  // index into a table and a store, so that a descent may look up every level.
+  Frame* find(uint32_t page) {
+    if (page >= table_.size()) return nullptr;
+    Frame* f = table_[page];
+    if (f != nullptr) f->used = true;
+    return f;
+  }
   // The page, read and verified when it is not in memory. Frames stay valid until trim() or
   // discard(), so an operation may hold several.
-  KeyStatus get(uint32_t page, Frame** out);
+  KeyStatus get(uint32_t page, Frame** out) {
+    *out = find(page);
+    return *out != nullptr ? KeyStatus::Ok() : load(page, out);
+  }
   // A page whose old bytes do not matter (just allocated): zeroed, dirty, not read.
   Frame* fresh(uint32_t page);
   void mark_dirty(Frame* f) {
@@ -82,13 +98,30 @@ class PageCache {
   void forget(uint32_t page);  // drops the page without writing it
 
   KeyStatus flush();  // every dirty page to the file, sealed
-  KeyStatus trim();   // evicts least recently used pages down to the capacity
+  KeyStatus trim();   // evicts pages not used of late down to the capacity
   void discard();     // drops every page unwritten
+  bool over_capacity() const { return in_use_ > capacity_pages_; }
   uint32_t page_size() const { return page_size_; }
 
  private:
+  KeyStatus load(uint32_t page, Frame** out);
   KeyStatus write(Frame* f);
-  Frame* insert(uint32_t page);
+  Frame* insert(uint32_t page, uint8_t* data);
+  void drop(Frame* f);
+  void to_front(Frame* f) {
+    unlink(f);
+    link_front(f);
+  }
+  void unlink(Frame* f) {
+    (f->newer != nullptr ? f->newer->older : newest_) = f->older;
+    (f->older != nullptr ? f->older->newer : oldest_) = f->newer;
+  }
+  void link_front(Frame* f) {
+    f->newer = nullptr;
+    f->older = newest_;
+    (newest_ != nullptr ? newest_->newer : oldest_) = f;
+    newest_ = f;
+  }
   // Takes the frame out of dirty_ in one step: a cache of thousands of dirty pages evicts
   // one with every page it reads.
   void leave_dirty(Frame* f);
@@ -99,8 +132,15 @@ class PageCache {
   std::size_t capacity_pages_;
   Verifier verifier_;
   PagePool pool_;  // before the frames: they give their pages back to it
-  std::unordered_map<uint32_t, std::unique_ptr<Frame>> frames_;
-  std::list<Frame*> lru_;  // most recent first
+  // Frames by page number (nullptr: not in memory). Page numbers are dense, from 1 to the
+  // file's page count, so a table costs a word per page of the file, far less than the pages
+  // it finds.
+  std::vector<Frame*> table_;
+  std::deque<Frame> frames_;   // every frame made, in use or spare
+  std::vector<Frame*> spare_;  // frames not in use
+  std::size_t in_use_ = 0;
+  Frame* newest_ = nullptr;
+  Frame* oldest_ = nullptr;
   std::vector<Frame*> dirty_;
 };
 

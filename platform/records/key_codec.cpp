@@ -16,6 +16,40 @@ constexpr std::array<uint8_t, 256> make_upper() {
 }
 constexpr std::array<uint8_t, 256> kUpper = make_upper();
 
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+
+// Eight bytes at once, a-z upper-cased, every other byte as it is: a byte's low seven bits
+// plus an offset reach its high bit from 'a' on and from past 'z' on, and a byte whose own
+// high bit is set is no letter.
+uint64_t upper_word(uint64_t x) {
+  constexpr uint64_t kHigh = 0x80 * kEachByte;
+  const uint64_t low = x & ~kHigh;
+  const uint64_t from_a = low + (0x80 - 'a') * kEachByte;
+  const uint64_t past_z = low + (0x80 - 'z' - 1) * kEachByte;
+  const uint64_t letters = from_a & ~past_z & ~x & kHigh;
+  return x ^ (letters >> 2);  // 0x20 in each letter
+}
+
+// Copies a text component into its key bytes; false when it is all blanks. Every record of
+// a rebuild or an ADD passes here once per key: eight bytes a step, no branch per byte.
+bool encode_text(const uint8_t* p, uint32_t length, bool ignore_case, uint8_t* out) {
+  constexpr uint64_t kBlanks = ' ' * kEachByte;
+  uint64_t other = 0;
+  uint32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    other |= x ^ kBlanks;
+    if (ignore_case) x = upper_word(x);
+    std::memcpy(out + i, &x, 8);
+  }
+  for (; i < length; ++i) {
+    other |= p[i] ^ ' ';
+    out[i] = ignore_case ? kUpper[p[i]] : p[i];
+  }
+  return other != 0;
+}
+
 }  // namespace
 
 uint16_t key_value_length(const FileDecl& decl, const KeyDecl& key) {
@@ -47,21 +81,9 @@ bool encode_key(const FileDecl& decl, const KeyDecl& key, const uint8_t* record,
     const FieldDecl& f = decl.fields[c];
     const uint8_t* p = record + f.offset;
     switch (f.type) {
-      case FieldType::kText: {
-        // Every record of a rebuild passes here once per key: no branch per byte.
-        uint8_t other = 0;
-        if (key.ignore_case) {
-          for (uint32_t i = 0; i < f.length; ++i) {
-            other |= p[i] ^ ' ';
-            out[i] = kUpper[p[i]];
-          }
-        } else {
-          for (uint32_t i = 0; i < f.length; ++i) other |= p[i] ^ ' ';
-          std::memcpy(out, p, f.length);
-        }
-        if (other != 0) blank = false;
+      case FieldType::kText:
+        if (encode_text(p, f.length, key.ignore_case, out)) blank = false;
         break;
-      }
       case FieldType::kNumber: {
         const uint32_t v = get_u32(p);
         if (v != 0) blank = false;

@@ -107,10 +107,12 @@ struct KeyFile::Impl {
   };
   std::vector<Step> trail;
 
-  // The leaf the last insert went into, while no split, erase or build has moved entries
-  // between leaves (0: none). Entries that come in order, as record numbers do, belong there
-  // again, and an insert that finds its entry within the leaf's bounds needs no descent.
+  // The leaf the last insert went into and the way down to it, while no split, erase or
+  // build has changed the tree (0: none). Entries that come in order, as record numbers do or
+  // a sorted run, belong there again while they lie between the separators on either side of
+  // that way, and go there as a descent would, without one.
   uint32_t insert_leaf = 0;
+  std::vector<Step> insert_trail;
 
   // The last step taken: readers look one entry on to know whether they are at the end, and
   // then step there; while the tree is unchanged the second step is the first one's result.
@@ -138,7 +140,7 @@ struct KeyFile::Impl {
   }
 
   void make_key(std::span<const uint8_t> value, uint32_t recno) {
-    key.resize(g.entry);
+    if (key.size() != g.entry) key.resize(g.entry);
     std::memcpy(key.data(), value.data(), layout.value_length);
     put_u32_be(key.data() + layout.value_length, recno);
   }
@@ -238,13 +240,26 @@ struct KeyFile::Impl {
     }
     KeyStatus s = cache->get(page, out);
     if (!s.ok()) return s;
-    const uint8_t* p = (*out)->data.get();
-    uint8_t want = level == 0 ? btree::kLeafPage : btree::kInteriorPage;
-    if (btree::page_type(p) != want || btree::page_level(p) != level) {
-      return damaged(path, "page " + std::to_string(page) + " has the wrong type for level " +
-                               std::to_string(level));
-    }
+    if (!has_level(*out, level)) return wrong_level(page, level);
     return KeyStatus::Ok();
+  }
+
+  // The page when it is in memory and of the right kind for `level`; nullptr otherwise,
+  // when fetch() reads it or tells what is wrong.
+  Frame* cached(uint32_t page, uint32_t level) {
+    Frame* f = page != 0 && page < pages ? cache->find(page) : nullptr;
+    return f != nullptr && has_level(f, level) ? f : nullptr;
+  }
+
+  static bool has_level(const Frame* f, uint32_t level) {
+    const uint8_t* p = f->data.get();
+    const uint8_t want = level == 0 ? btree::kLeafPage : btree::kInteriorPage;
+    return btree::page_type(p) == want && btree::page_level(p) == level;
+  }
+
+  KeyStatus wrong_level(uint32_t page, uint32_t level) const {
+    return damaged(path, "page " + std::to_string(page) + " has the wrong type for level " +
+                             std::to_string(level));
   }
 
   KeyStatus allocate(btree::PageType type, uint32_t level, Frame** out) {
@@ -356,9 +371,11 @@ struct KeyFile::Impl {
     trail.clear();
     uint32_t page = root;
     for (uint32_t level = root_level;; --level) {
-      Frame* f = nullptr;
-      KeyStatus s = fetch(page, level, &f);
-      if (!s.ok()) return s;
+      Frame* f = cached(page, level);
+      if (f == nullptr) {
+        KeyStatus s = fetch(page, level, &f);
+        if (!s.ok()) return s;
+      }
       const uint8_t* p = f->data.get();
       if (level == 0) {
         if (btree::page_count(p) == 0 && page != root) {
@@ -468,9 +485,11 @@ struct KeyFile::Impl {
     }
     make_key(c->value_, c->recno_);
     if (c->version_ == version) {
-      Frame* leaf = nullptr;
-      KeyStatus s = fetch(c->leaf_, 0, &leaf);
-      if (!s.ok()) return s;
+      Frame* leaf = cached(c->leaf_, 0);
+      if (leaf == nullptr) {
+        KeyStatus s = fetch(c->leaf_, 0, &leaf);
+        if (!s.ok()) return s;
+      }
       const uint8_t* p = leaf->data.get();
       uint32_t n = btree::page_count(p);
       if (c->slot_ < n && compare(g.leaf_entry(p, c->slot_), key.data()) == 0) {
@@ -478,7 +497,7 @@ struct KeyFile::Impl {
           place(c, leaf, forward ? c->slot_ + 1 : c->slot_ - 1);
           return KeyStatus::Ok();
         }
-        s = sibling(leaf, forward, &leaf);
+        KeyStatus s = sibling(leaf, forward, &leaf);
         if (!s.ok()) return s;
         if (leaf == nullptr) {
           clear(c);
@@ -493,36 +512,41 @@ struct KeyFile::Impl {
 
   // --- changes -------------------------------------------------------------------------
 
-  // The leaf of the last insert when `k` belongs there and fits without a split, which would
-  // need the way down; nullptr otherwise. A leaf holds every entry from its first to its
-  // last, and beyond them on the side where no leaf follows.
+  // The leaf of the last insert when a descent for `k` would take the same way to it;
+  // nullptr otherwise. The way's lowest page is looked at first: it bounds the leaf closest.
   Frame* leaf_of_last_insert(const uint8_t* k) {
-    Frame* f = nullptr;
-    if (insert_leaf == 0 || !fetch(insert_leaf, 0, &f).ok()) return nullptr;
-    const uint8_t* p = f->data.get();
-    const uint32_t n = btree::page_count(p);
-    if (n == 0 || n >= g.leaf_capacity) return nullptr;
-    if (compare(k, g.leaf_entry(p, 0)) < 0 && btree::page_prev(p) != 0) return nullptr;
-    if (compare(k, g.leaf_entry(p, n - 1)) > 0 && btree::page_link(p) != 0) return nullptr;
-    return f;
+    if (insert_leaf == 0) return nullptr;
+    for (std::size_t depth = insert_trail.size(); depth-- > 0;) {
+      const Step& step = insert_trail[depth];
+      const Frame* f = cached(step.page, root_level - static_cast<uint32_t>(depth));
+      if (f == nullptr) return nullptr;
+      const uint8_t* p = f->data.get();
+      if (step.child > 0 && compare(k, g.separator(p, step.child - 1)) < 0) return nullptr;
+      if (step.child < btree::page_count(p) && compare(k, g.separator(p, step.child)) >= 0)
+        return nullptr;
+    }
+    return cached(insert_leaf, 0);
   }
 
   KeyStatus insert(const uint8_t* k) {
     Frame* leaf = leaf_of_last_insert(k);
+    const bool descended = leaf == nullptr;
     insert_leaf = 0;
-    if (leaf == nullptr) {
+    if (descended) {
       KeyStatus s = find_leaf(k, &leaf);
       if (!s.ok()) return s;
     }
-    KeyStatus s;
     uint8_t* p = leaf->data.get();
-    uint32_t n = btree::page_count(p);
-    uint32_t slot = search_leaf(p, k, false);
+    const uint32_t n = btree::page_count(p);
+    const uint32_t slot = search_leaf(p, k, false);
     if (slot < n && compare(g.leaf_entry(p, slot), k) == 0) {
+      if (!descended) insert_leaf = leaf->page;  // the tree is as it was
       return error(KeyError::kExists, path, "entry already keyed");
     }
-    s = mark_dirty();
-    if (!s.ok()) return s;
+    if (!dirty_on_disk) {
+      KeyStatus s = mark_dirty();
+      if (!s.ok()) return s;
+    }
     version = new_version();
     ++entries;
     header_changed = true;
@@ -531,9 +555,11 @@ struct KeyFile::Impl {
       std::memmove(g.leaf_entry(p, slot + 1), g.leaf_entry(p, slot), (n - slot) * g.entry);
       std::memcpy(g.leaf_entry(p, slot), k, g.entry);
       btree::set_count(p, n + 1);
+      if (descended) std::swap(insert_trail, trail);  // trail is set again by each descent
       insert_leaf = leaf->page;
       return KeyStatus::Ok();
     }
+    if (!descended) trail = insert_trail;  // the way the split goes up
     return changed(split_leaf(leaf, slot, k));
   }
 
@@ -789,21 +815,20 @@ struct KeyFile::Impl {
   // after it, never during, so that the pages an operation holds stay put.
   template <class Op>
   KeyStatus run(Op op) {
-    if (closed || broken) return usable();
-    KeyStatus s = op();
-    if (!s.ok()) {
-      cache->trim();  // the operation's failure is the one to tell
-      return s;
+    const bool open = !closed && !broken;
+    KeyStatus s = open ? op() : usable();  // one object returned: no copy of it
+    if (open && cache->over_capacity()) {
+      KeyStatus t = cache->trim();
+      if (s.ok()) s = std::move(t);  // else the operation's failure is the one to tell
     }
-    return cache->trim();
+    return s;
   }
 
   // The same for an operation on `value` (checked) and `recno`, put together in `key`.
   template <class Op>
   KeyStatus run_on(std::span<const uint8_t> value, uint32_t recno, Op op) {
     return run([&] {
-      KeyStatus s = check_value(value);
-      if (!s.ok()) return s;
+      if (value.size() != layout.value_length) return check_value(value);
       make_key(value, recno);
       return op(key.data());
     });
@@ -1326,17 +1351,27 @@ KeyStatus KeyFile::step(Cursor* cursor, bool forward) {
   // Versions are unique across trees and change with every change: a cursor of this
   // version names the same entry in the same tree as when the step was taken.
   const bool current = cursor->valid_ && cursor->version_ == f.version && !f.closed && !f.broken;
-  if (current && last.taken && last.forward == forward && last.version == cursor->version_ &&
-      last.leaf == cursor->leaf_ && last.slot == cursor->slot_ && last.recno == cursor->recno_) {
-    *cursor = last.to;
-    return KeyStatus::Ok();
-  }
-  last.taken = false;
+  const bool repeated = current && last.taken && last.forward == forward &&
+                        last.version == cursor->version_ && last.leaf == cursor->leaf_ &&
+                        last.slot == cursor->slot_ && last.recno == cursor->recno_;
   const uint64_t version = cursor->version_;
   const uint32_t leaf = cursor->leaf_, slot = cursor->slot_, recno = cursor->recno_;
-  KeyStatus s = f.run([&] { return f.step(cursor, forward); });
-  if (s.ok() && current && f.version == version)
-    last = {true, forward, version, leaf, slot, recno, *cursor};
+  if (repeated) {
+    *cursor = last.to;
+  } else {
+    last.taken = false;
+  }
+  // One status object returned, and the steps' entries copied into room they keep.
+  KeyStatus s = repeated ? KeyStatus::Ok() : f.run([&] { return f.step(cursor, forward); });
+  if (!repeated && s.ok() && current && f.version == version) {
+    last.taken = true;
+    last.forward = forward;
+    last.version = version;
+    last.leaf = leaf;
+    last.slot = slot;
+    last.recno = recno;
+    last.to = *cursor;
+  }
   return s;
 }
 

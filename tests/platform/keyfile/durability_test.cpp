@@ -1,6 +1,7 @@
 // The dirty mark, reopening, power cuts and failing storage.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "tests/platform/keyfile/support.h"
@@ -163,10 +164,17 @@ TEST_F(KeyFileOnDisk, MissingFileIsNotFound) {
   EXPECT_EQ(s.path, "NONE.K01");
 }
 
-// For N = 1, 2, ...: the Nth write or sync (or read) fails, once or for good. Afterwards the
-// file opens either marked dirty (to be rebuilt) or clean with exactly the changes that
-// succeeded, or is reported damaged: never wrong without a sign.
-TEST(KeyFileFaults, FailingStorageLeavesTheFileMarkedOrRight) {
+// One of the changes made while the storage fails: the insert or erase of an entry.
+struct Change {
+  Entry e;
+  bool erase;
+};
+using Changes = std::function<Change(std::mt19937& rng, int i)>;
+
+// For N = 1, 2, ...: the Nth write or sync (or read) fails, once or for good, while the
+// changes are made. Afterwards the file opens either marked dirty (to be rebuilt) or clean
+// with exactly the changes that succeeded, or is reported damaged: never wrong without a sign.
+void expect_marked_or_right(const Changes& change) {
   const KeyFileLayout layout = layout_of(8, true);
   KeyFileOptions o;
   o.page_size = 256;
@@ -196,8 +204,7 @@ TEST(KeyFileFaults, FailingStorageLeavesTheFileMarkedOrRight) {
       bool failed = false;
       std::mt19937 rng(n);
       for (int i = 0; i < 300 && !failed; ++i) {
-        Entry e{value_of(rng() % 13, 8), 1 + rng() % 800};
-        bool erase = rng() % 3 == 0;
+        const auto [e, erase] = change(rng, i);
         KeyStatus s = erase ? kf->erase(bytes_of(e.first), e.second)
                             : kf->insert(bytes_of(e.first), e.second);
         if (s.code == KeyError::kIo) {
@@ -225,6 +232,26 @@ TEST(KeyFileFaults, FailingStorageLeavesTheFileMarkedOrRight) {
       if (!kf->opened_dirty()) expect_same(*kf, model);
     }
   }
+}
+
+TEST(KeyFileFaults, FailingStorageLeavesTheFileMarkedOrRight) {
+  expect_marked_or_right([](std::mt19937& rng, int) {
+    Entry e{value_of(rng() % 13, 8), 1 + rng() % 800};
+    bool erase = rng() % 3 == 0;
+    return Change{e, erase};
+  });
+}
+
+// The same with runs of ascending entries, as sorted additions come: most inserts go to the
+// leaf of the one before without a descent, and the runs split leaves as they go.
+TEST(KeyFileFaults, FailingStorageDuringSortedRunsLeavesTheFileMarkedOrRight) {
+  expect_marked_or_right([](std::mt19937& rng, int i) {
+    if (i % 17 == 16) {
+      const uint32_t r = 1 + rng() % 400;
+      return Change{{value_of(r % 13, 8), r}, true};
+    }
+    return Change{{value_of((i / 60) % 13, 8), 1000 + static_cast<uint32_t>(i)}, false};
+  });
 }
 
 }  // namespace

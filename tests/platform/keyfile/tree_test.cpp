@@ -312,6 +312,129 @@ TEST(TreeCursor, CursorFromElsewhereContinuesFromItsEntry) {
   EXPECT_EQ(show(back), it == rebuilt.begin() ? "(none)" : show(*std::prev(it)));
 }
 
+// Sorted runs of inserts into a tree built bottom-up, whose leaves are known: each leaf of
+// 256-byte pages holds 18 of the built entries (a tenth of its room left free), 40 of value 7
+// first, then the values 10, 20, 30, ... with record number 5. An insert that goes to the leaf
+// of the one before it without a descent must land exactly where a descent would.
+struct RunCase {
+  const char* name;
+  // The inserts in the order made, each as (value, record number); a record number 0 asks
+  // for a seek there first, a negative value for the erase of a built entry.
+  std::vector<std::pair<int64_t, uint32_t>> (*inserts)();
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr uint32_t kBuiltEntries = 400;
+constexpr uint32_t kSevens = 40;
+constexpr uint32_t kPerLeaf = 18;
+
+// Eight bytes that order as the number does.
+std::string ordered_value(uint32_t v) {
+  std::string s = "RUN-    ";
+  tmb::put_u32_be(reinterpret_cast<uint8_t*>(s.data()) + 4, v);
+  return s;
+}
+
+const RunCase kRunCases[] = {
+    // Nine entries after each of 40 built ones: the run splits its leaves over and over.
+    {"run_splitting_leaves",
+     [] {
+       std::vector<std::pair<int64_t, uint32_t>> v;
+       for (uint32_t i = 100; i < 140; ++i)
+         for (uint32_t k = 1; k <= 9; ++k) v.push_back({10 * i + k, 1});
+       return v;
+     }},
+    // Around the first and last entry of every leaf: just before, the entry itself again
+    // (already there), just after.
+    {"first_and_last_of_leaves",
+     [] {
+       std::vector<std::pair<int64_t, uint32_t>> v;
+       for (uint32_t leaf = 3; leaf * kPerLeaf < kSevens + kBuiltEntries; ++leaf) {
+         for (uint32_t at : {leaf * kPerLeaf, leaf * kPerLeaf + kPerLeaf - 1}) {
+           const int64_t value = 10 * (at - kSevens + 1);
+           v.push_back({value - 1, 5});
+           v.push_back({value, 4});
+           v.push_back({value, 5});
+           v.push_back({value, 6});
+           v.push_back({value + 1, 5});
+         }
+       }
+       return v;
+     }},
+    // One value with ascending record numbers across several leaves, between the built
+    // entries of that value (record numbers 0 mod 10 there, see the fixture).
+    {"equal_values_ascending_records",
+     [] {
+       std::vector<std::pair<int64_t, uint32_t>> v;
+       for (uint32_t r = 1; r <= 400; ++r) {
+         if (r % 10 != 0) v.push_back({7, r});
+       }
+       return v;
+     }},
+    // A run with seeks elsewhere and erases of built entries in between.
+    {"run_between_reads_and_erases",
+     [] {
+       std::vector<std::pair<int64_t, uint32_t>> v;
+       for (uint32_t i = 200; i < 230; ++i) {
+         for (uint32_t k = 1; k <= 9; ++k) {
+           v.push_back({10 * i + k, 1});
+           if (k % 3 == 0) v.push_back({10 * (i + 50), 0});
+         }
+         if (i % 4 == 0) v.push_back({-10 * static_cast<int64_t>(i + 2), 5});
+       }
+       return v;
+     }},
+};
+
+class SortedRuns : public ::testing::TestWithParam<std::tuple<RunCase, bool>> {};
+
+TEST_P(SortedRuns, LandWhereADescentWould) {
+  const auto& [c, slabs] = GetParam();
+  MemStorage fs;
+  KeyFileOptions o;
+  o.page_size = 256;
+  o.page_slabs = slabs;
+  const KeyFileLayout layout = layout_of(8, true);
+  std::unique_ptr<KeyFile> kf;
+  ASSERT_TRUE(KeyFile::create(fs, "R.K01", layout, &kf, o).ok());
+  Model model;
+  std::unique_ptr<KeyFile::Builder> builder;
+  ASSERT_TRUE(kf->start_build(&builder).ok());
+  for (uint32_t i = 1; i <= kBuiltEntries; ++i) {
+    model.insert({ordered_value(10 * i), 5});
+  }
+  for (uint32_t r = 10; r <= 10 * kSevens; r += 10) model.insert({ordered_value(7), r});
+  for (const Entry& e : model) ASSERT_TRUE(builder->add(bytes_of(e.first), e.second).ok());
+  ASSERT_TRUE(builder->finish([](uint32_t) {}).ok());
+  for (const auto& [value, recno] : c.inserts()) {
+    const Entry e{ordered_value(static_cast<uint32_t>(value < 0 ? -value : value)), recno};
+    SCOPED_TRACE(std::string(value < 0 ? "erase " : recno == 0 ? "seek " : "insert ") + show(e));
+    if (value < 0) {
+      ASSERT_TRUE(kf->erase(bytes_of(e.first), e.second).ok());
+      model.erase(e);
+    } else if (recno == 0) {
+      Cursor cur;
+      ASSERT_TRUE(kf->seek_ge(bytes_of(e.first), 0, &cur).ok());
+      ASSERT_EQ(show(cur), show(model.lower_bound(e), model));
+    } else {
+      const KeyStatus s = kf->insert(bytes_of(e.first), e.second);
+      ASSERT_EQ(s.code, model.insert(e).second ? KeyError::kOk : KeyError::kExists) << s.detail;
+    }
+  }
+  expect_same(*kf, model);
+  ASSERT_TRUE(kf->close().ok());
+  ASSERT_TRUE(KeyFile::open(fs, "R.K01", layout, &kf, o).ok());
+  expect_same(*kf, model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortedRuns,
+                         ::testing::Combine(::testing::ValuesIn(kRunCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RunCase, bool>>& i) {
+                           return std::string(std::get<0>(i.param).name) +
+                                  (std::get<1>(i.param) ? "_slabs" : "");
+                         });
+
 // Records are mostly added in ascending order of some key: such inserts fill pages instead of
 // leaving every page half empty.
 TEST(TreeSpace, AscendingInsertsFillThePages) {
