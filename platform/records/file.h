@@ -119,6 +119,8 @@ class File {
   KeyFile* key_file(std::size_t index);
   // Whether the last BUILD added only the appended records' entries instead of rebuilding.
   bool last_build_added_only() const { return last_build_added_only_; }
+  // Records added whose key entries are kept back, not yet in the trees (see keep_back()).
+  uint32_t records_kept_back() const;
 
   // For sync_written_files().
   int sync();
@@ -146,6 +148,15 @@ class File {
   void keys_rebuilt(bool whole);
   // After a failed change: rebuilds the keys marked broken once the data is restored.
   bool repair_keys(const std::vector<bool>& broken, bool data_restored);
+  // An ADD at the end of a file whose keys all take duplicates stores its record at once and
+  // keeps its entries back, to go into the trees with those of the ADDs after it, in key
+  // order, before anything reads or changes a key. The data file is marked dirty before any
+  // record is stored, so a process that ends with entries kept back has its keys rebuilt.
+  // Whether this ADD keeps its entries back; a batch that is full goes in first.
+  Outcome keeping_back(bool* keep);
+  void keep_back(uint32_t recno, std::span<const bool> keyed);
+  // On failure the keys are repaired from the records, or left for the next OPEN to rebuild.
+  Outcome put_kept_back();
   Outcome write_record(bool keyed, bool rewrite);
   int write_op(bool keyed, bool rewrite);
   Outcome close_files();
@@ -175,6 +186,7 @@ class File {
   bool keys_whole_ = false;
   uint32_t keys_cover_ = 0;
   bool last_build_added_only_ = false;
+  const bool keys_all_duplicates_;  // no key of the file is unique
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
   std::vector<uint8_t> scan_;  // slots looked at for the next record by number
