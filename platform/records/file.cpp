@@ -390,7 +390,7 @@ int File::open_files(bool build_keys) {
   }
   files_ = std::move(f);
   registry().insert(this);
-  keys_rebuilt(!storage_.exists(files_->names.duplicates));
+  keys_rebuilt(!storage_.exists(files_->names.duplicates) && keys_hold_every_record());
   if (dirty) {
     if (Outcome o = recover(); !o.ok()) return abandon(o.code, o.detail);
   }
@@ -479,6 +479,17 @@ Outcome File::write_duplicates_list(const std::string& listing, int* duplicates_
   TMB_TRY(from_storage(out->sync()));
   *duplicates_code = kDuplicateKey;
   return {};
+}
+
+bool File::keys_hold_every_record() const {
+  if (decl_.keys.empty()) return true;
+  // Records appended and not yet built, before the file was last closed, have no entries: a
+  // key that gives every record one tells by its count. Without such a key it is not known.
+  for (std::size_t k = 0; k < decl_.keys.size(); ++k) {
+    if (decl_.keys[k].key_blanks)
+      return files_->keys[k]->entry_count() == files_->data->live_count();
+  }
+  return false;
 }
 
 void File::keys_rebuilt(bool whole) {

@@ -149,6 +149,7 @@ class File {
   Outcome add_appended_keys(int* duplicates_code);
   Outcome write_duplicates_list(const std::string& listing, int* duplicates_code);
   void keys_rebuilt(bool whole);
+  bool keys_hold_every_record() const;
   // After a failed change: rebuilds the keys marked broken once the data is restored.
   bool repair_keys(const std::vector<bool>& broken, bool data_restored);
   // An ADD at the end of a file whose keys all take duplicates stores its record at once and
