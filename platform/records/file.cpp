@@ -215,11 +215,12 @@ Outcome insert_in_key_order(KeyFile& key, const std::vector<uint8_t>& entries, s
   return {};
 }
 
-// What ADDs may keep back: a few MiB of entries in all, and only while the disk has room to
-// spare beyond what the writing views keep (storage): putting the entries in could need, at
-// the very worst, a split at every level of every tree for each of them, and that may take no
-// more than a sixteenth of the rest.
-constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+// What ADDs may keep back: a MiB of entries in all (a transfer's run already holds its key
+// caches and a rebuild's sort room, near the process's memory budget), and only while the
+// disk has room to spare beyond what the writing views keep (storage): putting the entries in
+// could need, at the very worst, a split at every level of every tree for each of them, and
+// that may take no more than a sixteenth of the rest.
+constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 constexpr uint64_t kSpareSpace = uint64_t{64} << 20;
 constexpr uint64_t kSpaceShare = 16;
 // Fewer records than this at a time are not worth keeping back; free space short of that is
@@ -250,8 +251,9 @@ struct File::Opened {
   uint32_t kept_room = 0;
   uint32_t ask_space_at = 0;  // while free space is short: the slot count to ask again at
 
+  // Their room goes back too: a file that is not being added to holds none.
   void drop_kept() {
-    for (std::vector<uint8_t>& e : kept) e.clear();
+    for (std::vector<uint8_t>& e : kept) std::vector<uint8_t>().swap(e);
     kept_records = 0;
   }
 };
@@ -1107,9 +1109,6 @@ Outcome File::keeping_back(bool* keep) {
       return {};
     }
     f.kept.resize(nkeys);
-    for (std::size_t k = 0; k < nkeys; ++k) {
-      f.kept[k].reserve(std::size_t{f.kept_room} * (key_value_length(decl_, decl_.keys[k]) + 4u));
-    }
   }
   *keep = true;
   return {};

@@ -23,8 +23,8 @@
 // stay in the key file's cache until they leave it or the file closes or is rebuilt: a key is
 // derived data, and an OPEN after an unclean end rebuilds every key from the data file, so
 // neither a killed process nor a power cut can leave a key disagreeing with the records. On a
-// file whose keys all take duplicates, ADDs at the end keep their entries in memory, a few
-// MiB at most and only while the disk has ample room, and the first operation that reads or
+// file whose keys all take duplicates, ADDs at the end keep their entries in memory, a MiB
+// at most and only while the disk has ample room, and the first operation that reads or
 // changes a key (or CLOSE) puts them into the trees: it reports a failure to do so. A
 // failed write leaves the files as they were. A file read-only on disk (no write permission
 // bit) is not opened: OPEN reports kFileOpenedReadOnly and the file stays closed.
