@@ -1108,7 +1108,12 @@ Outcome File::keeping_back(bool* keep) {
       f.ask_space_at = data.slot_count() + kAskSpaceAfter;
       return {};
     }
+    // Room for the whole batch at once: growing it step by step leaves a trail of freed
+    // blocks that the heap keeps.
     f.kept.resize(nkeys);
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      f.kept[k].reserve(std::size_t{f.kept_room} * (key_value_length(decl_, decl_.keys[k]) + 4u));
+    }
   }
   *keep = true;
   return {};
