@@ -163,6 +163,73 @@ KeyFileOptions key_options(const FileDecl& decl, std::size_t index, const KeyFil
   return o;
 }
 
+// Entries gathered for a key apart from its tree: the value bytes, then the record number high
+// byte first, so that comparing whole entries orders them by value, then record number, as
+// the tree does.
+void put_recno(uint8_t* at, uint32_t recno) {
+  for (int b = 0; b < 4; ++b) at[3 - b] = static_cast<uint8_t>(recno >> (8 * b));
+}
+
+// Inserts such entries, each `width` bytes, in key order: the inserts then walk the tree's
+// pages once, each page met while it is cached. For a unique key, `duplicates` takes the
+// records whose value is keyed already, in ascending order: every record already keyed has a
+// lower number, so as in a rebuild the lowest keeps the value and the others are listed.
+Outcome insert_in_key_order(KeyFile& key, const std::vector<uint8_t>& entries, std::size_t width,
+                            std::vector<uint32_t>* duplicates) {
+  const uint8_t* base = entries.data();
+  // Sorted by their first eight bytes as one number, the rest compared only where those tie:
+  // most entries differ there, and memcmp's call costs more than the comparison.
+  struct Item {
+    uint64_t head;
+    uint32_t index;
+  };
+  const std::size_t head_bytes = std::min<std::size_t>(width, 8);
+  std::vector<Item> order(entries.size() / width);
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b)
+      head = head << 8 | (b < head_bytes ? base[std::size_t{i} * width + b] : 0);
+    order[i] = {head, i};
+  }
+  std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return width > 8 && std::memcmp(base + std::size_t{a.index} * width + 8,
+                                    base + std::size_t{b.index} * width + 8, width - 8) < 0;
+  });
+  for (const Item& item : order) {
+    const std::size_t i = item.index;
+    const std::span<const uint8_t> value(base + i * width, width - 4);
+    const uint8_t* r = value.data() + value.size();
+    const uint32_t recno = uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3];
+    if (duplicates != nullptr) {
+      uint32_t other = 0;
+      TMB_TRY(from_key(key.find_value(value, 0, &other)));
+      if (other != 0) {
+        duplicates->push_back(recno);
+        continue;
+      }
+    }
+    TMB_TRY(from_key(key.insert(value, recno)));
+  }
+  if (duplicates != nullptr) std::sort(duplicates->begin(), duplicates->end());
+  return {};
+}
+
+// What ADDs may keep back: a MiB of entries in all (a transfer's run already holds its key
+// caches and a rebuild's sort room, near the process's memory budget), and only while the
+// disk has room to spare beyond what the writing views keep (storage): putting the entries in
+// could need, at the very worst, a split at every level of every tree for each of them, and
+// that may take no more than a sixteenth of the rest.
+constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+constexpr uint64_t kSpareSpace = uint64_t{64} << 20;
+constexpr uint64_t kSpaceShare = 16;
+// Fewer records than this at a time are not worth keeping back; free space short of that is
+// asked again only after this many records more.
+constexpr uint32_t kLeastKept = 64;
+constexpr uint32_t kAskSpaceAfter = 1024;
+// Below this the threads' start costs more than they save.
+constexpr uint32_t kKeptForThreads = 1024;
+
 }  // namespace
 
 struct File::Opened {
@@ -177,6 +244,18 @@ struct File::Opened {
   // A rewrite's old slot and old memo, kept for the same reason: a transfer rewrites its
   // cemetery record after every grave.
   std::vector<uint8_t> old_slot, old_memo;
+  // Entries of ADDs kept back from the trees, per key, as insert_in_key_order() takes them;
+  // the records they come from, and how many may be kept before they go in.
+  std::vector<std::vector<uint8_t>> kept;
+  uint32_t kept_records = 0;
+  uint32_t kept_room = 0;
+  uint32_t ask_space_at = 0;  // while free space is short: the slot count to ask again at
+
+  // Their room goes back too: a file that is not being added to holds none.
+  void drop_kept() {
+    for (std::vector<uint8_t>& e : kept) std::vector<uint8_t>().swap(e);
+    kept_records = 0;
+  }
 };
 
 struct File::Point {
@@ -207,7 +286,10 @@ File::File(const FileDecl& decl, std::span<uint8_t> buffer, FileOptions options)
       options_(options),
       storage_(options.storage != nullptr ? *options.storage : storage::system_storage()),
       name_variable_(decl.name),
-      position_(std::make_unique<Point>()) {
+      position_(std::make_unique<Point>()),
+      keys_all_duplicates_(!decl.keys.empty() &&
+                           std::all_of(decl.keys.begin(), decl.keys.end(),
+                                       [](const KeyDecl& k) { return k.duplicates; })) {
   if (buffer.size() < decl.buffer_size())
     throw std::invalid_argument("record buffer too small for " + std::string(decl.name));
   if (decl.keys.size() > DataFile::kMaxKeys)
@@ -234,8 +316,12 @@ std::string File::data_path() const { return path_; }
 std::string File::name() const { return std::string(name_variable_); }
 
 KeyFile* File::key_file(std::size_t index) {
-  return files_ && index < files_->keys.size() ? files_->keys[index].get() : nullptr;
+  if (!files_ || index >= files_->keys.size()) return nullptr;
+  if (Outcome o = put_kept_back(); !o.ok()) finish(o.code, o.detail);
+  return files_->keys[index].get();
 }
+
+uint32_t File::records_kept_back() const { return files_ ? files_->kept_records : 0; }
 
 uint32_t File::record_count() const { return files_ ? files_->data->live_count() : 0; }
 
@@ -306,7 +392,7 @@ int File::open_files(bool build_keys) {
   }
   files_ = std::move(f);
   registry().insert(this);
-  keys_rebuilt(!storage_.exists(files_->names.duplicates));
+  keys_rebuilt(!storage_.exists(files_->names.duplicates) && keys_hold_every_record());
   if (dirty) {
     if (Outcome o = recover(); !o.ok()) return abandon(o.code, o.detail);
   }
@@ -397,6 +483,17 @@ Outcome File::write_duplicates_list(const std::string& listing, int* duplicates_
   return {};
 }
 
+bool File::keys_hold_every_record() const {
+  if (decl_.keys.empty()) return true;
+  // Records appended and not yet built, before the file was last closed, have no entries: a
+  // key that gives every record one tells by its count. Without such a key it is not known.
+  for (std::size_t k = 0; k < decl_.keys.size(); ++k) {
+    if (decl_.keys[k].key_blanks)
+      return files_->keys[k]->entry_count() == files_->data->live_count();
+  }
+  return false;
+}
+
 void File::keys_rebuilt(bool whole) {
   keys_whole_ = whole;
   keys_cover_ = files_->data->slot_count();
@@ -415,8 +512,7 @@ Outcome File::add_appended_keys(int* duplicates_code) {
   Opened& f = *files_;
   DataFile& data = *f.data;
   const std::size_t nkeys = decl_.keys.size();
-  // Per key, entries of value bytes and record number stored high byte first, so that
-  // comparing whole entries orders them by value, then record number, as the tree does.
+  // Per key, entries as insert_in_key_order() takes them.
   std::vector<std::vector<uint8_t>> entries(nkeys);
   std::vector<std::size_t> widths(nkeys);
   for (std::size_t k = 0; k < nkeys; ++k) widths[k] = key_value_length(decl_, decl_.keys[k]) + 4u;
@@ -429,8 +525,7 @@ Outcome File::add_appended_keys(int* duplicates_code) {
         e.resize(at);
         continue;
       }
-      for (int b = 0; b < 4; ++b)
-        e[at + widths[k] - 1 - b] = static_cast<uint8_t>(recno >> (8 * b));
+      put_recno(e.data() + at + widths[k] - 4, recno);
     }
     return {};
   };
@@ -439,37 +534,11 @@ Outcome File::add_appended_keys(int* duplicates_code) {
   std::vector<std::size_t> all(nkeys);
   for (std::size_t k = 0; k < nkeys; ++k) all[k] = k;
   auto add_entries = [&](std::size_t k) -> Outcome {
-    const std::size_t w = widths[k];
-    const uint8_t* base = entries[k].data();
-    std::vector<uint32_t> order(entries[k].size() / w);
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    // In key order the inserts walk the tree's pages once, each page met while it is cached.
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return std::memcmp(base + std::size_t{a} * w, base + std::size_t{b} * w, w) < 0;
-    });
-    KeyFile& key = *f.keys[k];
-    const bool unique = !decl_.keys[k].duplicates;
     std::vector<uint32_t> duplicates;
-    for (uint32_t i : order) {
-      const std::span<const uint8_t> value(base + std::size_t{i} * w, w - 4);
-      const uint8_t* r = value.data() + value.size();
-      const uint32_t recno =
-          uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3];
-      if (unique) {
-        // Every record already keyed has a lower number: as in a rebuild, the lowest keeps
-        // the value and the others are listed.
-        uint32_t other = 0;
-        TMB_TRY(from_key(key.find_value(value, 0, &other)));
-        if (other != 0) {
-          duplicates.push_back(recno);
-          continue;
-        }
-      }
-      TMB_TRY(from_key(key.insert(value, recno)));
-    }
     // The pages changed stay in the cache like those of an ADD: the key is derived, and an
     // open after an unclean end rebuilds it from the records.
-    std::sort(duplicates.begin(), duplicates.end());
+    TMB_TRY(insert_in_key_order(*f.keys[k], entries[k], widths[k],
+                                decl_.keys[k].duplicates ? nullptr : &duplicates));
     const std::string key_name(decl_.keys[k].name);
     for (uint32_t recno : duplicates) listings[k] += key_name + " " + std::to_string(recno) + "\n";
     return {};
@@ -532,6 +601,7 @@ Outcome File::close_files() {
   auto note = [&](Outcome o) {
     if (first.ok() && !o.ok()) first = std::move(o);
   };
+  note(put_kept_back());
   for (auto& k : f.keys) note(from_key(k->close()));
   if (f.data->marked_dirty()) note(f.data->sync());
   if (f.memo) {
@@ -595,7 +665,15 @@ int File::build() {
   if (!files_) return open_files(true);
   int duplicates = kOk;
   last_build_added_only_ = appended_keys_suffice();
-  Outcome o = last_build_added_only_ ? add_appended_keys(&duplicates) : rebuild_keys(&duplicates);
+  Outcome o;
+  if (last_build_added_only_) {
+    o = put_kept_back();
+    if (o.ok()) o = add_appended_keys(&duplicates);
+  } else {
+    // A rebuild takes every entry from the records, those kept back with the others.
+    files_->drop_kept();
+    o = rebuild_keys(&duplicates);
+  }
   if (o.ok() && written_since_sync_) o.code = sync();
   if (!o.ok()) {
     write_failed_ = true;
@@ -646,7 +724,8 @@ void File::position_at(uint32_t recno, const uint8_t* record) {
 bool File::order_empty() const {
   if (!files_) return true;
   if (order_ < 0) return files_->data->live_count() == 0;
-  return files_->keys[order_]->entry_count() == 0;
+  return files_->keys[order_]->entry_count() == 0 &&
+         (files_->kept.empty() || files_->kept[order_].empty());
 }
 
 // Finds the entry after (forward) or before the position and, when there is one, puts the
@@ -736,6 +815,9 @@ Outcome File::step(bool forward, uint32_t* recno) {
 
 int File::read_on(bool forward) {
   if (!files_) return finish(kFileNotOpen, name());
+  if (order_ >= 0) {
+    if (Outcome o = put_kept_back(); !o.ok()) return finish(o.code, o.detail);
+  }
   uint32_t recno = 0;
   if (Outcome o = step(forward, &recno); !o.ok()) return finish(o.code, o.detail);
   bool& at_end = forward ? eof_ : bof_;
@@ -805,6 +887,9 @@ void File::set_at_record(Key& key, int32_t recno) {
 
 int File::skip(int32_t n) {
   if (!files_) return finish(kFileNotOpen, name());
+  if (order_ >= 0) {
+    if (Outcome o = put_kept_back(); !o.ok()) return finish(o.code, o.detail);
+  }
   eof_ = bof_ = false;
   const bool forward = n > 0;
   for (int64_t i = 0; i < (n < 0 ? -int64_t{n} : int64_t{n}); ++i) {
@@ -817,6 +902,10 @@ int File::skip(int32_t n) {
 
 int File::get(Key& key) {
   if (!files_) return finish(kFileNotOpen, name());
+  if (Outcome o = put_kept_back(); !o.ok()) {
+    current_ = 0;
+    return finish(o.code, o.detail);
+  }
   const KeyDecl& k = key.decl();
   std::vector<uint8_t> value(key_value_length(decl_, k));
   uint32_t found = 0;
@@ -852,6 +941,7 @@ int File::get(int32_t recno) {
 
 int File::duplicate(Key& key) {
   if (!files_) return finish(kFileNotOpen, name()), 0;
+  if (Outcome o = put_kept_back(); !o.ok()) return finish(o.code, o.detail), 0;
   const KeyDecl& k = key.decl();
   std::vector<uint8_t> value(key_value_length(decl_, k));
   if (!encode_key(decl_, k, buffer_.data(), value.data())) return finish(kOk), 0;
@@ -877,6 +967,9 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   const uint8_t* record = buffer_.data();
   const std::span<const uint8_t> text =
       decl_.memo ? memo_text(buffer_.data() + decl_.record_length) : std::span<const uint8_t>{};
+  bool keep = false;
+  if (keyed && !rewrite) TMB_TRY(keeping_back(&keep));
+  if ((keyed || rewrite) && !keep) TMB_TRY(put_kept_back());
   // An append touches no key.
   const std::size_t nkeys = keyed || rewrite ? decl_.keys.size() : 0;
   std::vector<std::vector<uint8_t>>& fresh = f.fresh;
@@ -960,12 +1053,14 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   }
 
   KeyChanges changes(f.keys, recno);
-  for (std::size_t k = 0; k < nkeys; ++k) {
+  for (std::size_t k = 0; k < nkeys && !keep; ++k) {
     if (!changed[k]) continue;
     changes[k] = {rewrite && old_keyed[k] ? &old[k] : nullptr, fresh_keyed[k] ? &fresh[k] : nullptr,
                   true};
   }
-  if (Outcome failure = changes.apply(); !failure.ok()) {
+  if (keep) {
+    keep_back(recno, {fresh_keyed.data(), nkeys});
+  } else if (Outcome failure = changes.apply(); !failure.ok()) {
     const std::vector<uint8_t>& restore = rewrite ? old_slot : previous;
     bool undone =
         at_end ? data.truncate_to(recno - 1).ok() : data.write_slot(recno, restore.data()).ok();
@@ -985,6 +1080,86 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   position_->hinted = false;
   eof_ = bof_ = false;
   return {};
+}
+
+Outcome File::keeping_back(bool* keep) {
+  *keep = false;
+  Opened& f = *files_;
+  DataFile& data = *f.data;
+  // A unique key checks each value as it comes, so its file's entries go in at once.
+  if (!keys_all_duplicates_ || !keys_whole_ || write_failed_ || data.free_head() != 0 ||
+      data.slot_count() != keys_cover_) {
+    return {};
+  }
+  if (f.kept_records > 0 && f.kept_records >= f.kept_room) TMB_TRY(put_kept_back());
+  if (f.kept_records == 0) {
+    if (data.slot_count() < f.ask_space_at) return {};
+    const std::size_t nkeys = f.keys.size();
+    std::size_t bytes = 0;
+    uint64_t growth = 0;
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      bytes += key_value_length(decl_, decl_.keys[k]) + 4u;
+      growth += f.keys[k]->most_growth_per_insert();
+    }
+    const uint64_t free = storage_.free_space(f.names.data);
+    const uint64_t by_space = free > kSpareSpace ? (free - kSpareSpace) / kSpaceShare / growth : 0;
+    f.kept_room = static_cast<uint32_t>(std::min<uint64_t>(kKeptBytes / bytes, by_space));
+    if (f.kept_room < kLeastKept) {
+      f.ask_space_at = data.slot_count() + kAskSpaceAfter;
+      return {};
+    }
+    // Room for the whole batch at once: growing it step by step leaves a trail of freed
+    // blocks that the heap keeps.
+    f.kept.resize(nkeys);
+    for (std::size_t k = 0; k < nkeys; ++k) {
+      f.kept[k].reserve(std::size_t{f.kept_room} * (key_value_length(decl_, decl_.keys[k]) + 4u));
+    }
+  }
+  *keep = true;
+  return {};
+}
+
+void File::keep_back(uint32_t recno, std::span<const bool> keyed) {
+  Opened& f = *files_;
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (!keyed[k]) continue;
+    std::vector<uint8_t>& e = f.kept[k];
+    const std::vector<uint8_t>& value = f.fresh[k];
+    const std::size_t at = e.size();
+    e.insert(e.end(), value.begin(), value.end());
+    e.resize(at + value.size() + 4);
+    put_recno(e.data() + at + value.size(), recno);
+  }
+  ++f.kept_records;
+}
+
+Outcome File::put_kept_back() {
+  Opened& f = *files_;
+  if (f.kept_records == 0) return {};
+  const std::size_t nkeys = f.keys.size();
+  std::vector<std::size_t> keys;
+  for (std::size_t k = 0; k < nkeys; ++k) {
+    if (!f.kept[k].empty()) keys.push_back(k);
+  }
+  std::array<bool, DataFile::kMaxKeys> failed{};
+  Outcome o;
+  try {
+    o = each_key_at_once(
+        storage_.allows_threads() && f.kept_records >= kKeptForThreads, keys, [&](std::size_t k) {
+          Outcome r = insert_in_key_order(*f.keys[k], f.kept[k],
+                                          key_value_length(decl_, decl_.keys[k]) + 4u, nullptr);
+          failed[k] = !r.ok();
+          return r;
+        });
+  } catch (...) {
+    f.drop_kept();
+    write_failed_ = true;
+    throw;
+  }
+  f.drop_kept();
+  position_->hinted = false;
+  if (!o.ok()) (void)repair_keys(std::vector<bool>(failed.begin(), failed.begin() + nkeys), true);
+  return o;
 }
 
 bool File::repair_keys(const std::vector<bool>& broken, bool data_restored) {
@@ -1011,6 +1186,7 @@ int File::put() { return write_op(true, true); }
 int File::erase() {
   if (!files_) return finish(kFileNotOpen, name());
   if (current_ == 0) return finish(kNoCurrentRecord, path_);
+  if (Outcome o = put_kept_back(); !o.ok()) return finish(o.code, o.detail);
   Opened& f = *files_;
   DataFile& data = *f.data;
   std::vector<uint8_t> old_slot;

@@ -22,7 +22,10 @@
 // before it returns; they become durable at sync_written_files(), CLOSE and BUILD. Key pages
 // stay in the key file's cache until they leave it or the file closes or is rebuilt: a key is
 // derived data, and an OPEN after an unclean end rebuilds every key from the data file, so
-// neither a killed process nor a power cut can leave a key disagreeing with the records. A
+// neither a killed process nor a power cut can leave a key disagreeing with the records. On a
+// file whose keys all take duplicates, ADDs at the end keep their entries in memory, a MiB
+// at most and only while the disk has ample room, and the first operation that reads or
+// changes a key (or CLOSE) puts them into the trees: it reports a failure to do so. A
 // failed write leaves the files as they were. A file read-only on disk (no write permission
 // bit) is not opened: OPEN reports kFileOpenedReadOnly and the file stays closed.
 #pragma once
@@ -119,6 +122,8 @@ class File {
   KeyFile* key_file(std::size_t index);
   // Whether the last BUILD added only the appended records' entries instead of rebuilding.
   bool last_build_added_only() const { return last_build_added_only_; }
+  // Records added whose key entries are kept back, not yet in the trees (see keep_back()).
+  uint32_t records_kept_back() const;
 
   // For sync_written_files().
   int sync();
@@ -144,8 +149,18 @@ class File {
   Outcome add_appended_keys(int* duplicates_code);
   Outcome write_duplicates_list(const std::string& listing, int* duplicates_code);
   void keys_rebuilt(bool whole);
+  bool keys_hold_every_record() const;
   // After a failed change: rebuilds the keys marked broken once the data is restored.
   bool repair_keys(const std::vector<bool>& broken, bool data_restored);
+  // An ADD at the end of a file whose keys all take duplicates stores its record at once and
+  // keeps its entries back, to go into the trees with those of the ADDs after it, in key
+  // order, before anything reads or changes a key. The data file is marked dirty before any
+  // record is stored, so a process that ends with entries kept back has its keys rebuilt.
+  // Whether this ADD keeps its entries back; a batch that is full goes in first.
+  Outcome keeping_back(bool* keep);
+  void keep_back(uint32_t recno, std::span<const bool> keyed);
+  // On failure the keys are repaired from the records, or left for the next OPEN to rebuild.
+  Outcome put_kept_back();
   Outcome write_record(bool keyed, bool rewrite);
   int write_op(bool keyed, bool rewrite);
   Outcome close_files();
@@ -175,6 +190,7 @@ class File {
   bool keys_whole_ = false;
   uint32_t keys_cover_ = 0;
   bool last_build_added_only_ = false;
+  const bool keys_all_duplicates_;  // no key of the file is unique
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
   std::vector<uint8_t> scan_;  // slots looked at for the next record by number

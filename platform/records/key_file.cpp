@@ -1415,6 +1415,9 @@ KeyStatus KeyFile::close() {
 
 uint64_t KeyFile::entry_count() const { return impl_->entries; }
 const KeyFileLayout& KeyFile::layout() const { return impl_->layout; }
+uint64_t KeyFile::most_growth_per_insert() const {
+  return uint64_t{impl_->root_level + 2} * impl_->g.page_size;
+}
 
 KeyStatus KeyFile::check(Shape* shape) {
   return impl_->run([&] { return impl_->check(shape); });

@@ -152,6 +152,9 @@ class KeyFile {
 
   uint64_t entry_count() const;
   const KeyFileLayout& layout() const;
+  // The most bytes one insert can add to the file as the tree stands: a split at each level
+  // and a new root.
+  uint64_t most_growth_per_insert() const;
   const std::string& path() const { return path_; }
   struct Shape {
     uint32_t levels = 0;  // 1: the root is a leaf

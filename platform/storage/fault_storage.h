@@ -39,6 +39,8 @@ class FaultStorage final : public Storage {
   Status rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
   bool is_read_only(const std::string& path) override;
+  // Not a counted call: it cannot fail, and nothing but a choice of how to work depends on it.
+  uint64_t free_space(const std::string& path) override { return base_.free_space(path); }
   // Each file's sync is counted and may fail as its sync() would; those that pass are synced
   // together by the storage beneath.
   void sync_together(std::span<RandomFile* const> files, std::span<Status> results) override;

@@ -18,6 +18,9 @@ class MemoryStorage final : public Storage {
   Status rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
   bool is_read_only(const std::string& path) override;
+  // Memory sets no bound: as much as on a disk with room to spare, unless told otherwise.
+  uint64_t free_space(const std::string&) override { return free_space_; }
+  void set_free_space(uint64_t bytes) { free_space_ = bytes; }
 
   // The write permission bit of an existing file.
   void set_read_only(const std::string& path, bool read_only);
@@ -34,6 +37,7 @@ class MemoryStorage final : public Storage {
     bool read_only = false;
   };
   std::map<std::string, Entry> files_;  // by upper-cased name
+  uint64_t free_space_ = uint64_t{1} << 40;
 };
 
 }  // namespace tmb::storage

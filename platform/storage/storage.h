@@ -73,6 +73,12 @@ class Storage {
   virtual bool is_read_only(const std::string& path) = 0;
   // Whether different files may be opened and used from different threads at once.
   virtual bool allows_threads() const { return false; }
+  // Bytes the file system holding the file `path` can still give to its files; 0 where that
+  // is not known. Only a choice of how to work may depend on it, never a result.
+  virtual uint64_t free_space(const std::string& path) {
+    (void)path;
+    return 0;
+  }
   // Syncs each of `files` (opened through this storage, each at most once), results[i] the
   // outcome of files[i], as their sync() one after another would; but where the system can
   // commit them together it is asked to, so that they take about the time of one sync

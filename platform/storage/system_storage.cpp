@@ -523,6 +523,12 @@ class PosixStorage final : public Storage {
     if (::stat(resolve_ignoring_case(path).c_str(), &st) != 0) return false;
     return (st.st_mode & kAnyWrite) == 0;
   }
+
+  uint64_t free_space(const std::string& path) override {
+    struct statvfs fs;
+    if (::statvfs(resolve_ignoring_case(path).c_str(), &fs) != 0) return 0;
+    return uint64_t{fs.f_bavail} * fs.f_frsize;
+  }
 };
 
 }  // namespace

@@ -147,6 +147,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildAfterAppend, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
+// Records appended before a CLOSE have no entries when the file opens again: the BUILD after
+// more appends must key them too.
+TEST(BuildAfterAppendAndReopen, KeysTheRecordsAppendedBeforeTheClose) {
+  for (const FileDecl* decl : {&person_decl(), &person_decl_duplicates()}) {
+    storage::MemoryStorage mem;
+    Person p;
+    File f(*decl, p.bytes(), storage_options(mem));
+    ASSERT_EQ(CREATE(f), 0);
+    std::map<uint32_t, Row> rows;
+    for (int i = 1; i <= 400; ++i) {
+      fill(p, "n" + std::to_string(i % 13), i, "", "");
+      ASSERT_EQ(i <= 390 ? ADD(f) : APPEND(f), 0);
+      rows[static_cast<uint32_t>(i)] = row_of(p);
+    }
+    ASSERT_EQ(CLOSE(f), 0);
+    ASSERT_EQ(OPEN(f), 0);
+    for (int i = 401; i <= 410; ++i) {
+      fill(p, "m" + std::to_string(i % 13), i, "", "");
+      ASSERT_EQ(i <= 405 ? ADD(f) : APPEND(f), 0);
+      rows[static_cast<uint32_t>(i)] = row_of(p);
+    }
+    ASSERT_EQ(BUILD(f), 0) << error_detail();
+    check_keys(f, p, rows, "after the BUILD");
+    EXPECT_EQ(check_consistent(f, p, "reopened"), rows);
+  }
+}
+
 // The Nth storage call of such a build fails, once and for good: the reopened file agrees
 // with its records, which are all still there.
 TEST(BuildAfterAppendFaults, EveryCallFailing) {

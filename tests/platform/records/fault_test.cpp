@@ -17,6 +17,7 @@ using testing::check_consistent;
 using testing::fill;
 using testing::Person;
 using testing::person_decl;
+using testing::person_decl_duplicates;
 using testing::Row;
 using testing::row_of;
 using testing::show;
@@ -37,9 +38,9 @@ FileOptions small_pages(storage::Storage* s) {
 
 // Twelve records, of which 9 and then 4 were deleted: the next new record takes slot 4;
 // then `more` records with blank tags and memos.
-Rows make_base(MemoryStorage& mem, int more = 0) {
+Rows make_base(MemoryStorage& mem, int more = 0, const FileDecl& decl = person_decl()) {
   Person rec;
-  File file(person_decl(), rec.bytes(), small_pages(&mem));
+  File file(decl, rec.bytes(), small_pages(&mem));
   EXPECT_EQ(CREATE(file), 0);
   Rows rows;
   for (uint32_t i = 1; i <= 12; ++i) {
@@ -60,6 +61,20 @@ Rows make_base(MemoryStorage& mem, int more = 0) {
   }
   EXPECT_EQ(CLOSE(file), 0);
   return rows;
+}
+
+// Four ADDs: two fill the base's free slots, two go at the end, where a file whose keys all
+// take duplicates keeps their entries back.
+void add_four(File& f, Person& rec, Rows* rows) {
+  for (int i = 1; i <= 4; ++i) {
+    fill(rec, "KEPT" + std::to_string(i % 2), 3000 + i, "K" + std::to_string(i),
+         i % 2 ? "kept memo" : "");
+    EXPECT_EQ(ADD(f), 0) << error_detail();
+    (*rows)[static_cast<uint32_t>(POINTER(f))] = row_of(rec);
+  }
+  if (&f.decl() == &person_decl_duplicates()) {
+    EXPECT_EQ(f.records_kept_back(), 2u);
+  }
 }
 
 struct Operation {
@@ -116,12 +131,67 @@ const Operation kOperations[] = {
      }},
     {"BUILD", nullptr, [](File& f, Person&, Rows*) { return BUILD(f); }},
     {"CLOSE", nullptr, [](File& f, Person&, Rows*) { return CLOSE(f); }},
+    // Each of these puts the entries kept back into the trees first, where the failure falls.
+    {"GET by key after ADDs kept back", add_four,
+     [](File& f, Person& rec, Rows*) {
+       fill(rec, "KEPT0", 0);
+       return GET(f, f.key(testing::kNameKey));
+     }},
+    {"NEXT in key order after ADDs kept back", add_four,
+     [](File& f, Person&, Rows*) {
+       SET(f.key(testing::kTagKey));
+       return NEXT(f);
+     }},
+    {"DUPLICATE after ADDs kept back", add_four,
+     [](File& f, Person& rec, Rows*) {
+       fill(rec, "KEPT1", 0);
+       (void)DUPLICATE(f.key(testing::kNameKey));
+       return error_code();
+     }},
+    {"PUT after ADDs kept back",
+     [](File& f, Person& rec, Rows* rows) {
+       add_four(f, rec, rows);
+       EXPECT_EQ(GET(f, POINTER(f)), 0);
+     },
+     [](File& f, Person& rec, Rows* rows) {
+       rec.NAME = "PUTNEW";
+       (*rows)[static_cast<uint32_t>(POINTER(f))] = row_of(rec);
+       return PUT(f);
+     }},
+    {"DELETE after ADDs kept back",
+     [](File& f, Person& rec, Rows* rows) {
+       add_four(f, rec, rows);
+       EXPECT_EQ(GET(f, POINTER(f)), 0);
+     },
+     [](File& f, Person&, Rows* rows) {
+       rows->erase(static_cast<uint32_t>(POINTER(f)));
+       return DELETE(f);
+     }},
+    {"ADD after an APPEND and ADDs kept back",
+     [](File& f, Person& rec, Rows* rows) {
+       add_four(f, rec, rows);
+       fill(rec, "APPENDED", 556, "", "");
+       EXPECT_EQ(APPEND(f), 0);
+       (*rows)[static_cast<uint32_t>(POINTER(f))] = row_of(rec);
+     },
+     [](File& f, Person& rec, Rows* rows) {
+       fill(rec, "LAST", 994, "LA", "");
+       (*rows)[static_cast<uint32_t>(POINTER(f)) + 1] = row_of(rec);
+       return ADD(f);
+     }},
+    {"BUILD after ADDs kept back", add_four, [](File& f, Person&, Rows*) { return BUILD(f); }},
+    {"CLOSE after ADDs kept back", add_four, [](File& f, Person&, Rows*) { return CLOSE(f); }},
 };
+
+bool appends(const Operation& op) {
+  return std::string(op.name).find("APPEND") != std::string::npos;
+}
 
 struct FaultCase {
   bool for_good;
-  bool killed;  // the process ends after the failure instead of closing the file
-  bool views;   // the storage offers its writing and reading views
+  bool killed;      // the process ends after the failure instead of closing the file
+  bool views;       // the storage offers its writing and reading views
+  bool duplicates;  // every key takes duplicates
 };
 
 class FailNthCall : public ::testing::TestWithParam<FaultCase> {};
@@ -134,16 +204,18 @@ TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
       const std::string where = std::string(op.name) + ", call " + std::to_string(n) +
                                 (fc.for_good ? " failing for good" : " failing once") +
                                 (fc.killed ? ", then killed" : ", then closed") +
-                                (fc.views ? ", views" : "");
+                                (fc.views ? ", views" : "") +
+                                (fc.duplicates ? ", keys taking duplicates" : "");
+      const FileDecl& decl = fc.duplicates ? person_decl_duplicates() : person_decl();
       MemoryStorage mem;
-      Rows before = make_base(mem);
+      Rows before = make_base(mem, 0, decl);
       FaultStorage faults(mem);
       faults.set_views(fc.views);
       int code;
       Rows after;
       {
         Person rec;
-        File file(person_decl(), rec.bytes(), small_pages(&faults));
+        File file(decl, rec.bytes(), small_pages(&faults));
         ASSERT_EQ(OPEN(file), 0) << where;
         if (op.prepare) op.prepare(file, rec, &before);
         after = before;
@@ -163,9 +235,9 @@ TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
         }
       }
       Person rec;
-      File again(person_decl(), rec.bytes(), small_pages(&mem));
+      File again(decl, rec.bytes(), small_pages(&mem));
       ASSERT_EQ(OPEN(again), 0) << where << ": " << error_detail();
-      if (std::string(op.name) == "APPEND") {
+      if (appends(op)) {
         ASSERT_EQ(BUILD(again), 0) << where;
       }
       const Rows found = check_consistent(again, rec, where);
@@ -186,57 +258,64 @@ TEST_P(FailNthCall, OperationHappensWhollyOrNotAtAll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailNthCall,
-    ::testing::Values(FaultCase{false, false, false}, FaultCase{false, true, false},
-                      FaultCase{true, false, false}, FaultCase{true, true, false},
-                      FaultCase{false, false, true}, FaultCase{false, true, true},
-                      FaultCase{true, false, true}, FaultCase{true, true, true}),
+    ::testing::Values(FaultCase{false, false, false, false}, FaultCase{false, true, false, false},
+                      FaultCase{true, false, false, false}, FaultCase{true, true, false, false},
+                      FaultCase{false, false, true, false}, FaultCase{false, true, true, false},
+                      FaultCase{true, false, true, false}, FaultCase{true, true, true, false},
+                      FaultCase{false, false, false, true}, FaultCase{false, true, false, true},
+                      FaultCase{true, false, false, true}, FaultCase{true, true, false, true},
+                      FaultCase{false, false, true, true}, FaultCase{false, true, true, true},
+                      FaultCase{true, false, true, true}, FaultCase{true, true, true, true}),
     [](const ::testing::TestParamInfo<FaultCase>& p) {
       return std::string(p.param.for_good ? "ForGood" : "Once") +
-             (p.param.killed ? "Killed" : "Closed") + (p.param.views ? "Views" : "");
+             (p.param.killed ? "Killed" : "Closed") + (p.param.views ? "Views" : "") +
+             (p.param.duplicates ? "Duplicates" : "");
     });
 
 // A failure that does not last leaves a file the session goes on with, keys and all.
 TEST(TransientFailure, SessionGoesOn) {
-  for (const Operation& op : kOperations) {
-    // (The base here has more records than the end of these operations expects.)
-    if (std::string(op.name) == "CLOSE" || std::string(op.name) == "APPEND" ||
-        std::string(op.name) == "ADD at the end")
-      continue;
-    bool fired = true;
-    for (uint64_t n = 1; fired && n < 400; ++n) {
-      const std::string where =
-          std::string(op.name) + ", call " + std::to_string(n) + " failing once";
-      MemoryStorage mem;
-      Rows before = make_base(mem, 300);
-      FaultStorage faults(mem);
-      Person rec;
-      // A cache of a few pages, so that changes of the keys read pages and can fail half way.
-      FileOptions options = small_pages(&faults);
-      options.key_files.cache_bytes = 4 * 256;
-      File file(person_decl(), rec.bytes(), options);
-      ASSERT_EQ(OPEN(file), 0) << where;
-      if (op.prepare) op.prepare(file, rec, &before);
-      Rows after = before;
-      faults.fail_at(n, kIoError, false);
-      const int code = op.run(file, rec, &after);
-      fired = faults.fault_fired();
-      faults.clear_fault();
-      Rows now = code == 0 ? after : before;
-      // Keys a failed rebuild left half built wait for the next one.
-      if (std::string(op.name) == "BUILD" && code != 0) {
-        ASSERT_EQ(BUILD(file), 0) << where << ": " << error_detail();
+  for (const FileDecl* decl : {&person_decl(), &person_decl_duplicates()})
+    for (const Operation& op : kOperations) {
+      // (The base here has more records than the end of these operations expects.)
+      if (std::string(op.name).starts_with("CLOSE") || appends(op) ||
+          std::string(op.name) == "ADD at the end")
+        continue;
+      bool fired = true;
+      for (uint64_t n = 1; fired && n < 400; ++n) {
+        const std::string where = std::string(op.name) + ", call " + std::to_string(n) +
+                                  " failing once" +
+                                  (decl == &person_decl() ? "" : ", keys taking duplicates");
+        MemoryStorage mem;
+        Rows before = make_base(mem, 300, *decl);
+        FaultStorage faults(mem);
+        Person rec;
+        // A cache of a few pages, so that changes of the keys read pages and can fail half way.
+        FileOptions options = small_pages(&faults);
+        options.key_files.cache_bytes = 4 * 256;
+        File file(*decl, rec.bytes(), options);
+        ASSERT_EQ(OPEN(file), 0) << where;
+        if (op.prepare) op.prepare(file, rec, &before);
+        Rows after = before;
+        faults.fail_at(n, kIoError, false);
+        const int code = op.run(file, rec, &after);
+        fired = faults.fault_fired();
+        faults.clear_fault();
+        Rows now = code == 0 ? after : before;
+        // Keys a failed rebuild left half built wait for the next one.
+        if (std::string(op.name).starts_with("BUILD") && code != 0) {
+          ASSERT_EQ(BUILD(file), 0) << where << ": " << error_detail();
+        }
+        fill(rec, "LATER", 4242, "LT", "added after the failure");
+        ASSERT_EQ(ADD(file), 0) << where << ": " << error_detail();
+        now[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
+        testing::check_keys(file, rec, now, where + ", in the same session");
+        for (const auto& [recno, row] : now) {
+          ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where << ": record " << recno;
+          EXPECT_EQ(row_of(rec), row) << where << ": record " << recno;
+        }
+        if (HasFailure()) return;
       }
-      fill(rec, "LATER", 4242, "LT", "added after the failure");
-      ASSERT_EQ(ADD(file), 0) << where << ": " << error_detail();
-      now[static_cast<uint32_t>(POINTER(file))] = row_of(rec);
-      testing::check_keys(file, rec, now, where + ", in the same session");
-      for (const auto& [recno, row] : now) {
-        ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where << ": record " << recno;
-        EXPECT_EQ(row_of(rec), row) << where << ": record " << recno;
-      }
-      if (HasFailure()) return;
     }
-  }
 }
 
 TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
@@ -276,10 +355,13 @@ TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
 // A power cut keeps any subset of the writes since the last sync: every record synced before
 // it survives with its memo, the others are in one of the states they had, and the keys agree.
 TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
-  for (uint32_t run = 0; run < 300; ++run) {
+  uint32_t cut_with_entries_kept = 0;
+  for (uint32_t run = 0; run < 600; ++run) {
     const uint32_t seed = run % 150 + 1;
-    const bool views = run >= 150;
-    const std::string where = "seed " + std::to_string(seed) + (views ? ", views" : "");
+    const bool views = run % 300 >= 150;
+    const FileDecl& decl = run >= 300 ? person_decl_duplicates() : person_decl();
+    const std::string where = "seed " + std::to_string(seed) + (views ? ", views" : "") +
+                              (run >= 300 ? ", keys taking duplicates" : "");
     std::mt19937 rng(seed);
     MemoryStorage mem;
     FaultStorage faults(mem);
@@ -288,7 +370,7 @@ TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
     std::map<uint32_t, std::vector<Row>> versions;
     {
       Person rec;
-      File file(person_decl(), rec.bytes(), small_pages(&faults));
+      File file(decl, rec.bytes(), small_pages(&faults));
       ASSERT_EQ(CREATE(file), 0);
       Rows rows;
       auto random_ops = [&](int count, bool remember) {
@@ -333,10 +415,11 @@ TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
       synced = rows;
       random_ops(1 + static_cast<int>(rng() % 25), true);
       const unsigned keep_percent = (seed % 5) * 25;
+      if (file.records_kept_back() > 0) ++cut_with_entries_kept;
       faults.power_cut([&](const std::string&, std::size_t) { return rng() % 100 < keep_percent; });
     }
     Person rec;
-    File again(person_decl(), rec.bytes(), small_pages(&mem));
+    File again(decl, rec.bytes(), small_pages(&mem));
     ASSERT_EQ(OPEN(again), 0) << where << ": " << error_detail();
     const Rows found = check_consistent(again, rec, where);
     for (const auto& [recno, row] : synced) {
@@ -364,6 +447,7 @@ TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
     }
     if (HasFailure()) return;
   }
+  EXPECT_GT(cut_with_entries_kept, 0u) << "cuts while ADDs kept their key entries back";
 }
 
 }  // namespace

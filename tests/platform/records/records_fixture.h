@@ -60,6 +60,17 @@ inline const FileDecl& person_decl_two_keys() {
   return decl;
 }
 
+// The same file with every key taking duplicates: its ADDs at the end keep their key entries
+// back to put them into the trees together.
+inline const FileDecl& person_decl_duplicates() {
+  static const FileDecl decl = [] {
+    FileDecl d = person_decl();
+    for (KeyDecl& k : d.keys) k.duplicates = true;
+    return d;
+  }();
+  return decl;
+}
+
 inline void fill(Person& p, std::string_view name, int32_t number, std::string_view tag = "",
                  std::string_view note = "") {
   p.NAME = name;
