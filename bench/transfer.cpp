@@ -246,8 +246,15 @@ Result ours_transfer(int workload, const std::string& dir, const std::string& da
   if (term.run([&] { p.TRANSFER(); }) != terminal::ScriptedTerminal::RunEnd::kReturned)
     r.note = "keys ran out";
   // The run is on the disk once the menu's next wait for a key has synced what it wrote, as
-  // SQLite's is at its commit: that sync is part of the work.
+  // SQLite's is at its commit: that sync is part of the work. So is putting into the keys the
+  // name entries the record manager keeps back until a key is next used, as SQLite's indexes
+  // hold its rows at the commit. (The key pages themselves are derived data, written out at
+  // CLOSE and rebuilt after an unclean end, so their writing is not.)
   records::sync_written_files();
+  if (p.REMDEX.records_kept_back() != 0) {
+    (void)p.REMDEX.key_file(0);
+    if (p.REMDEX.records_kept_back() != 0) check(records::error_code(), "REMDEX keys");
+  }
   r.seconds = since(t);
   if (term.keys_left() != 0) r.note = "questions left unasked";
   if (p.CEMTDATA.record_count() == 0) r.note = "nothing transferred";
