@@ -174,9 +174,9 @@ struct File::Opened {
   // The new and old key values of the record being written, their room kept from one write
   // to the next: a bulk ADD would otherwise spend a tenth of its time allocating it.
   std::vector<std::vector<uint8_t>> fresh, old;
-  // A rewrite's old slot and old memo, kept for the same reason: a transfer rewrites its
-  // cemetery record after every grave.
-  std::vector<uint8_t> old_slot, old_memo;
+  // A rewrite's old slot, kept for the same reason: a transfer rewrites its cemetery record
+  // after every grave.
+  std::vector<uint8_t> old_slot;
 };
 
 struct File::Point {
@@ -615,19 +615,21 @@ Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>
   if (!into_buffer) return {};
   Outcome memo_damage;
   if (decl_.memo) {
-    std::vector<uint8_t>& memo = memo_;
-    memo.assign(decl_.memo->size(), ' ');
+    const std::span<uint8_t> into = buffer_.subspan(decl_.record_length, decl_.memo->size());
     const uint32_t block = DataFile::link_of(slot->data());
+    Outcome o;
     if (block != 0) {
-      Outcome o = files_->memo->read(block, recno, memo);
+      memo_.resize(into.size());
+      o = files_->memo->read(block, recno, memo_);
       if (o.code != kFileDamaged) TMB_TRY(o);
-      // A memo that cannot be read never hides its record: the record comes with a blank memo.
-      if (!o.ok()) {
-        memo.assign(decl_.memo->size(), ' ');
-        memo_damage = {kMemoDamaged, o.detail};
-      }
     }
-    std::copy(memo.begin(), memo.end(), buffer_.begin() + decl_.record_length);
+    // A memo that cannot be read never hides its record: the record comes with a blank memo.
+    if (block != 0 && o.ok()) {
+      std::copy(memo_.begin(), memo_.end(), into.begin());
+    } else {
+      std::fill(into.begin(), into.end(), static_cast<uint8_t>(' '));
+      if (!o.ok()) memo_damage = {kMemoDamaged, o.detail};
+    }
   }
   std::copy_n(DataFile::record_of(slot->data()), decl_.record_length, buffer_.begin());
   return memo_damage;
@@ -875,8 +877,6 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   Opened& f = *files_;
   DataFile& data = *f.data;
   const uint8_t* record = buffer_.data();
-  const std::span<const uint8_t> text =
-      decl_.memo ? memo_text(buffer_.data() + decl_.record_length) : std::span<const uint8_t>{};
   // An append touches no key.
   const std::size_t nkeys = keyed || rewrite ? decl_.keys.size() : 0;
   std::vector<std::vector<uint8_t>>& fresh = f.fresh;
@@ -939,14 +939,11 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   const uint32_t old_block = rewrite && f.memo ? DataFile::link_of(old_slot.data()) : 0;
   uint32_t block = 0;
   bool wrote_memo = false;
-  if (!text.empty()) {
-    if (old_block != 0) {
-      std::vector<uint8_t>& before = f.old_memo;
-      before.resize(decl_.memo->size());
-      Outcome o = f.memo->read(old_block, recno, before);
-      if (o.ok() && same(memo_text(before.data()), text)) block = old_block;
-    }
-    if (block == 0) {
+  if (decl_.memo) {
+    const std::span<const uint8_t> memo(buffer_.data() + decl_.record_length, decl_.memo->size());
+    if (old_block != 0 && f.memo->holds(old_block, recno, memo)) {
+      block = old_block;
+    } else if (const std::span<const uint8_t> text = memo_text(memo.data()); !text.empty()) {
       TMB_TRY(f.memo->write(recno, text, &block));
       wrote_memo = true;
     }

@@ -25,6 +25,13 @@ uint32_t head_crc(const uint8_t* head, std::span<const uint8_t> text) {
   return storage::crc32(text, storage::crc32({head, 12}));
 }
 
+bool all_blank(std::span<const uint8_t> bytes) {
+  // Each byte against the one after it, which the library compares many bytes a step: the
+  // padding of a long memo is most of it.
+  return bytes.empty() ||
+         (bytes[0] == ' ' && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
 }  // namespace
 
 Outcome MemoFile::write_header(bool dirty) {
@@ -122,6 +129,7 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
   put_u32(out.data() + 12, head_crc(out.data(), text));
   Outcome o;
   unsynced_ = true;
+  forget_within(at, blocks);
   uint8_t* view = at == end_block_ ? file_->map_for_writing(offset_of(at), out.size()) : nullptr;
   if (view != nullptr) {
     std::memcpy(view, out.data(), out.size());
@@ -134,6 +142,7 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
   }
   if (at == end_block_) end_block_ += blocks;
   *block = at;
+  remember(at, recno, text);
   return {};
 }
 
@@ -157,7 +166,34 @@ Outcome MemoFile::read(uint32_t block, uint32_t recno, std::span<uint8_t> out) {
   if (got < length) return damage(" cut short");
   if (get_u32(head + 12) != head_crc(head, text)) return damage(" checksum");
   std::fill(out.begin() + length, out.end(), static_cast<uint8_t>(' '));
+  remember(block, recno, text);
   return {};
+}
+
+bool MemoFile::holds(uint32_t block, uint32_t recno, std::span<const uint8_t> padded) {
+  if (block != known_block_ || recno != known_recno_ || known_block_ == 0) {
+    if (all_blank(padded)) return false;
+    // A memo that cannot be read whole is never held: the caller writes it anew.
+    scratch_.resize(padded.size());
+    if (!read(block, recno, scratch_).ok()) return false;
+  }
+  // A stored memo is never empty, unless damaged so; a blank one is no memo at all.
+  const std::size_t length = known_.size();
+  return length != 0 && length <= padded.size() &&
+         std::equal(known_.begin(), known_.end(), padded.begin()) &&
+         all_blank(padded.subspan(length));
+}
+
+void MemoFile::remember(uint32_t block, uint32_t recno, std::span<const uint8_t> text) {
+  known_block_ = block;
+  known_blocks_ = blocks_for(text.size());
+  known_recno_ = recno;
+  known_.assign(text.begin(), text.end());
+}
+
+void MemoFile::forget_within(uint32_t block, uint32_t blocks) {
+  if (known_block_ != 0 && block < known_block_ + known_blocks_ && known_block_ < block + blocks)
+    known_block_ = 0;
 }
 
 void MemoFile::release(uint32_t block) {
@@ -180,6 +216,7 @@ void MemoFile::reclaim() {
     put_u32(free_head + 4, next);
     put_u32(free_head + 12, head_crc(free_head, {}));
     unsynced_ = true;
+    forget_within(block, 1);
     return file_->write(offset_of(block), free_head).ok();
   };
   // Marked free before the sync that preceded this call, so durably free: now they may be

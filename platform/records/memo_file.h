@@ -38,6 +38,10 @@ class MemoFile {
   // The memo at `block` into `out` (padded with blanks). kFileDamaged when it is not the
   // intact memo of `recno` or longer than `out`.
   Outcome read(uint32_t block, uint32_t recno, std::span<uint8_t> out);
+  // Whether the memo at `block` is the intact memo of `recno` and, padded with blanks to the
+  // size of `padded`, equals it. The memo last read whole or written here is known without a
+  // read: a record rewritten again and again with its memo as it was costs no read of it.
+  bool holds(uint32_t block, uint32_t recno, std::span<const uint8_t> padded);
   // The extent becomes free after the next sync.
   void release(uint32_t block);
 
@@ -59,6 +63,9 @@ class MemoFile {
   uint32_t blocks_for(std::size_t length) const {
     return static_cast<uint32_t>((kHeadSize + length + kBlockSize - 1) / kBlockSize);
   }
+  void remember(uint32_t block, uint32_t recno, std::span<const uint8_t> text);
+  // Called before any byte of [block, block + blocks) is written over.
+  void forget_within(uint32_t block, uint32_t blocks);
 
   std::unique_ptr<storage::RandomFile> file_;
   std::string path_;
@@ -71,6 +78,12 @@ class MemoFile {
   // may have left writes that this session's first sync must make durable.
   bool unsynced_ = true;
   std::vector<uint8_t> scratch_;
+  // The memo last read whole or written: only this file writes the memo file while it is
+  // open, so its extent holds that text until one of its blocks is written over.
+  uint32_t known_block_ = 0;  // 0: none
+  uint32_t known_blocks_ = 0;
+  uint32_t known_recno_ = 0;
+  std::vector<uint8_t> known_;
 };
 
 }  // namespace tmb::records

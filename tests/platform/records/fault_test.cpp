@@ -109,6 +109,19 @@ const Operation kOperations[] = {
        (*rows)[7] = row_of(rec);
        return PUT(f);
      }},
+    {"PUT of keys, the memo as it was", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 7), 0); },
+     [](File& f, Person& rec, Rows* rows) {
+       rec.NAME = "KEPT";
+       rec.NUMBER = 7007;
+       (*rows)[7] = row_of(rec);
+       return PUT(f);
+     }},
+    {"PUT emptying the memo", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 7), 0); },
+     [](File& f, Person& rec, Rows* rows) {
+       rec.NOTE = "";
+       (*rows)[7] = row_of(rec);
+       return PUT(f);
+     }},
     {"DELETE", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 3), 0); },
      [](File& f, Person&, Rows* rows) {
        rows->erase(3);
@@ -276,10 +289,13 @@ TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
 // A power cut keeps any subset of the writes since the last sync: every record synced before
 // it survives with its memo, the others are in one of the states they had, and the keys agree.
 TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
-  for (uint32_t run = 0; run < 300; ++run) {
+  for (uint32_t run = 0; run < 450; ++run) {
     const uint32_t seed = run % 150 + 1;
     const bool views = run >= 150;
-    const std::string where = "seed " + std::to_string(seed) + (views ? ", views" : "");
+    // Then half the rewrites keep their memo as it was.
+    const bool keep_memos = run >= 300;
+    const std::string where = "seed " + std::to_string(seed) + (views ? ", views" : "") +
+                              (keep_memos ? ", memos kept" : "");
     std::mt19937 rng(seed);
     MemoryStorage mem;
     FaultStorage faults(mem);
@@ -309,7 +325,7 @@ TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
             const uint32_t recno = it->first;
             ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where;
             if (dice < 8) {
-              rec.NOTE = "changed " + std::to_string(rng());
+              if (!keep_memos || rng() % 2) rec.NOTE = "changed " + std::to_string(rng());
               if (rng() % 2) rec.NAME = "M" + std::to_string(rng() % 20);
               const int code = PUT(file);
               if (code == kDuplicateKey) continue;
