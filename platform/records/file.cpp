@@ -613,26 +613,23 @@ Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>
   TMB_TRY(data.read_slot(recno, slot->data()));
   if (!DataFile::is_live(slot->data())) return {kRecordNotFound, path_};
   if (!into_buffer) return {};
-  Outcome memo_damage;
+  const uint8_t* record = DataFile::record_of(slot->data());
   if (decl_.memo) {
-    const std::span<uint8_t> into = buffer_.subspan(decl_.record_length, decl_.memo->size());
+    const std::span<uint8_t> memo = buffer_.subspan(decl_.record_length, decl_.memo->size());
     const uint32_t block = DataFile::link_of(slot->data());
-    Outcome o;
-    if (block != 0) {
-      memo_.resize(into.size());
-      o = files_->memo->read(block, recno, memo_);
-      if (o.code != kFileDamaged) TMB_TRY(o);
-    }
-    // A memo that cannot be read never hides its record: the record comes with a blank memo.
-    if (block != 0 && o.ok()) {
-      std::copy(memo_.begin(), memo_.end(), into.begin());
-    } else {
-      std::fill(into.begin(), into.end(), static_cast<uint8_t>(' '));
-      if (!o.ok()) memo_damage = {kMemoDamaged, o.detail};
+    // Straight into the buffer: a memo read that fails leaves it as it was.
+    if (block == 0) {
+      std::fill(memo.begin(), memo.end(), static_cast<uint8_t>(' '));
+    } else if (Outcome o = files_->memo->read(block, recno, memo); !o.ok()) {
+      if (o.code != kFileDamaged) return o;
+      // A memo that cannot be read never hides its record: the record comes with a blank memo.
+      std::fill(memo.begin(), memo.end(), static_cast<uint8_t>(' '));
+      std::copy_n(record, decl_.record_length, buffer_.begin());
+      return {kMemoDamaged, o.detail};
     }
   }
-  std::copy_n(DataFile::record_of(slot->data()), decl_.record_length, buffer_.begin());
-  return memo_damage;
+  std::copy_n(record, decl_.record_length, buffer_.begin());
+  return {};
 }
 
 void File::position_at(uint32_t recno, const uint8_t* record) {

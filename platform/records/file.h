@@ -178,7 +178,6 @@ class File {
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
   std::vector<uint8_t> scan_;  // slots looked at for the next record by number
-  std::vector<uint8_t> memo_;  // a memo being read, kept apart until it is whole
 };
 
 // The operations under the names the programs call. The C library takes the plain name EOF

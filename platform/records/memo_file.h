@@ -36,7 +36,7 @@ class MemoFile {
   // space no synced record names; *block is where it starts.
   Outcome write(uint32_t recno, std::span<const uint8_t> text, uint32_t* block);
   // The memo at `block` into `out` (padded with blanks). kFileDamaged when it is not the
-  // intact memo of `recno` or longer than `out`.
+  // intact memo of `recno` or longer than `out`. On failure `out` is as it was.
   Outcome read(uint32_t block, uint32_t recno, std::span<uint8_t> out);
   // Whether the memo at `block` is the intact memo of `recno` and, padded with blanks to the
   // size of `padded`, equals it. The memo last read whole or written here is known without a
@@ -63,7 +63,10 @@ class MemoFile {
   uint32_t blocks_for(std::size_t length) const {
     return static_cast<uint32_t>((kHeadSize + length + kBlockSize - 1) / kBlockSize);
   }
-  void remember(uint32_t block, uint32_t recno, std::span<const uint8_t> text);
+  // Reads and checks the memo at `block` into last_, as for read().
+  Outcome load(uint32_t block, uint32_t recno, std::size_t capacity);
+  std::span<uint8_t> room_for(std::size_t size);
+  std::span<const uint8_t> known_text() const;
   // Called before any byte of [block, block + blocks) is written over.
   void forget_within(uint32_t block, uint32_t blocks);
 
@@ -77,13 +80,11 @@ class MemoFile {
   // Set by every write and truncation. Set at open too: a process that ended before its sync
   // may have left writes that this session's first sync must make durable.
   bool unsynced_ = true;
-  std::vector<uint8_t> scratch_;
-  // The memo last read whole or written: only this file writes the memo file while it is
-  // open, so its extent holds that text until one of its blocks is written over.
-  uint32_t known_block_ = 0;  // 0: none
-  uint32_t known_blocks_ = 0;
-  uint32_t known_recno_ = 0;
-  std::vector<uint8_t> known_;
+  // The memo last read whole or written, as stored: its head, then its text. Only this file
+  // writes the memo file while it is open, so the memo stays so at known_block_ until one of
+  // its blocks is written over.
+  std::vector<uint8_t> last_;
+  uint32_t known_block_ = 0;  // 0: last_ holds no memo stored
 };
 
 }  // namespace tmb::records

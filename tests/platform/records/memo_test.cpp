@@ -241,5 +241,74 @@ TEST(MemoRewrite, KnowsAMemoOnlyWhileItIsStored) {
   }
 }
 
+// A memo longer than a memo's first read comes in a second one. A failure of either read
+// leaves the record buffer as it was; a memo file cut short within the text gives the record
+// with its memo blank.
+TEST(LongMemo, ComesWholeOrNotAtAll) {
+  struct Long {
+    Text<4> ID;
+    Text<1200> NOTE;  // 20 lines of 60
+    std::span<uint8_t> bytes() { return {reinterpret_cast<uint8_t*>(this), sizeof(*this)}; }
+  };
+  static const FileDecl decl{"LONG",
+                             "LNG",
+                             4,
+                             {{"ID", FieldType::kText, 0, 4}},
+                             MemoDecl{"NOTE", 20, 60},
+                             {{"ID_KEY", {0}, false, false, true}}};
+  std::string text;
+  for (int i = 0; i < 1100; ++i) text += static_cast<char>('a' + i * 7 % 26);
+  storage::MemoryStorage mem;
+  {
+    Long rec;
+    File file(decl, rec.bytes(), FileOptions{&mem, {}});
+    ASSERT_EQ(CREATE(file), 0);
+    rec.ID = "1";
+    rec.NOTE = text;
+    ASSERT_EQ(ADD(file), 0);
+    ASSERT_EQ(CLOSE(file), 0);
+  }
+  for (const bool views : {false, true}) {
+    bool fired = true;
+    for (uint64_t n = 1; fired; ++n) {
+      const std::string where =
+          "read " + std::to_string(n) + (views ? " failing, views" : " failing");
+      storage::FaultStorage faults(mem);
+      faults.set_views(views);
+      Long rec;
+      File file(decl, rec.bytes(), FileOptions{&faults, {}});
+      ASSERT_EQ(OPEN(file), 0);
+      rec.ID = "X";
+      rec.NOTE = "as it was";
+      faults.count_only(storage::FaultStorage::kRead | storage::FaultStorage::kMapRead);
+      faults.fail_at(n, kIoError, false);
+      const int code = GET(file, 1);
+      fired = faults.fault_fired();
+      if (fired) {
+        EXPECT_EQ(code, kIoError) << where;
+        EXPECT_EQ(rec.ID.str(), "X") << where;
+        EXPECT_EQ(rec.NOTE.str(), "as it was") << where;
+      } else {
+        EXPECT_EQ(code, 0) << where << ": " << error_detail();
+        EXPECT_EQ(rec.ID.str(), "1") << where;
+        EXPECT_EQ(rec.NOTE.str(), text) << where;
+      }
+    }
+  }
+  // Record 1's memo starts at block 16 (byte 512); its text, 16 bytes in.
+  const std::vector<uint8_t> whole = *mem.contents("LONG.MEM");
+  for (const std::size_t cut : {512u + 16 + 100, 512u + 16 + 700, 512u + 16 + 1099}) {
+    const std::string where = "cut at " + std::to_string(cut);
+    *mem.contents("LONG.MEM") = whole;
+    mem.contents("LONG.MEM")->resize(cut);
+    Long rec;
+    File file(decl, rec.bytes(), FileOptions{&mem, {}});
+    ASSERT_EQ(OPEN(file), 0) << where;
+    EXPECT_EQ(GET(file, 1), kMemoDamaged) << where;
+    EXPECT_EQ(rec.ID.str(), "1") << where;
+    EXPECT_TRUE(rec.NOTE.is_blank()) << where;
+  }
+}
+
 }  // namespace
 }  // namespace tmb::records
