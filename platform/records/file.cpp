@@ -244,10 +244,6 @@ int File::finish(int code, const std::string& detail) {
   return code;
 }
 
-std::span<const uint8_t> File::memo_text(const uint8_t* memo) const {
-  return trim_right(std::span<const uint8_t>(memo, decl_.memo ? decl_.memo->size() : 0));
-}
-
 // ---- opening and closing ----
 
 int File::abandon(int code, const std::string& detail) {
@@ -940,7 +936,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
     const std::span<const uint8_t> memo(buffer_.data() + decl_.record_length, decl_.memo->size());
     if (old_block != 0 && f.memo->holds(old_block, recno, memo)) {
       block = old_block;
-    } else if (const std::span<const uint8_t> text = memo_text(memo.data()); !text.empty()) {
+    } else if (const std::span<const uint8_t> text = MemoFile::text_of(memo); !text.empty()) {
       TMB_TRY(f.memo->write(recno, text, &block));
       wrote_memo = true;
     }

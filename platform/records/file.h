@@ -154,7 +154,6 @@ class File {
   int read_on(bool forward);
   void start_session();
   bool order_empty() const;
-  std::span<const uint8_t> memo_text(const uint8_t* memo) const;
 
   const FileDecl& decl_;
   std::span<uint8_t> buffer_;

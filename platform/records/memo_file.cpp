@@ -203,6 +203,12 @@ Outcome MemoFile::read(uint32_t block, uint32_t recno, std::span<uint8_t> out) {
   return {};
 }
 
+std::span<const uint8_t> MemoFile::text_of(std::span<const uint8_t> padded) {
+  // Most records have no memo at all: all blanks are told many bytes a step.
+  if (all_blank(padded)) return {};
+  return trim_right(padded);
+}
+
 bool MemoFile::holds(uint32_t block, uint32_t recno, std::span<const uint8_t> padded) {
   if (known_block_ == 0 || block != known_block_ || get_u32(last_.data() + 4) != recno) {
     if (all_blank(padded)) return false;

@@ -32,6 +32,8 @@ class MemoFile {
 
   const std::string& path() const { return path_; }
 
+  // The text stored of a memo held padded with blanks: without its trailing blanks.
+  static std::span<const uint8_t> text_of(std::span<const uint8_t> padded);
   // Writes `text` (already without trailing blanks, not empty) as the memo of `recno` into
   // space no synced record names; *block is where it starts.
   Outcome write(uint32_t recno, std::span<const uint8_t> text, uint32_t* block);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/records/memo_file.h"
 #include "records_fixture.h"
 
 namespace tmb::records {
@@ -307,6 +308,24 @@ TEST(LongMemo, ComesWholeOrNotAtAll) {
     EXPECT_EQ(GET(file, 1), kMemoDamaged) << where;
     EXPECT_EQ(rec.ID.str(), "1") << where;
     EXPECT_TRUE(rec.NOTE.is_blank()) << where;
+  }
+}
+
+// A memo's stored text is what it holds up to its last character that is not a blank, wherever
+// that falls among the words the blanks are skipped by.
+TEST(MemoText, EndsAtTheLastCharacterThatIsNotABlank) {
+  for (std::size_t size = 0; size <= 100; ++size) {
+    for (std::size_t end = 0; end <= size; ++end) {
+      for (const uint8_t last : {uint8_t{'x'}, uint8_t{0}, uint8_t{'\t'}, uint8_t{0xA0}}) {
+        std::vector<uint8_t> padded(size, ' ');
+        if (end > 0) {
+          padded[0] = 'a';
+          padded[end - 1] = last;
+        }
+        EXPECT_EQ(MemoFile::text_of(padded).size(), end)
+            << "size " << size << ", last character " << int{last} << " at " << end;
+      }
+    }
   }
 }
 
