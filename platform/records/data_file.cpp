@@ -172,10 +172,18 @@ namespace {
 // bytes, as one eight-byte store, which a killed process leaves whole or undone; false, with
 // nothing stored, when they are further apart.
 bool store_small_change(uint8_t* view, const uint8_t* slot, std::size_t size) {
+  // A word at a time up to the words that differ: the change is mostly one number.
+  auto load = [](const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
   std::size_t first = 0;
+  while (first + 8 <= size && load(view + first) == load(slot + first)) first += 8;
   while (first < size && view[first] == slot[first]) ++first;
   if (first == size) return true;
   std::size_t last = size - 1;
+  while (last >= first + 8 && load(view + last - 7) == load(slot + last - 7)) last -= 8;
   while (view[last] == slot[last]) --last;
   if (last - first >= 8 || size < 8) return false;
   const std::size_t start = std::min(first, size - 8);

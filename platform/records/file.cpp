@@ -241,9 +241,9 @@ struct File::Opened {
   // The new and old key values of the record being written, their room kept from one write
   // to the next: a bulk ADD would otherwise spend a tenth of its time allocating it.
   std::vector<std::vector<uint8_t>> fresh, old;
-  // A rewrite's old slot and old memo, kept for the same reason: a transfer rewrites its
-  // cemetery record after every grave.
-  std::vector<uint8_t> old_slot, old_memo;
+  // A rewrite's old slot, kept for the same reason: a transfer rewrites its cemetery record
+  // after every grave.
+  std::vector<uint8_t> old_slot;
   // Entries of ADDs kept back from the trees, per key, as insert_in_key_order() takes them;
   // the records they come from, and how many may be kept before they go in.
   std::vector<std::vector<uint8_t>> kept;
@@ -328,10 +328,6 @@ uint32_t File::record_count() const { return files_ ? files_->data->live_count()
 int File::finish(int code, const std::string& detail) {
   set_error(code, detail);
   return code;
-}
-
-std::span<const uint8_t> File::memo_text(const uint8_t* memo) const {
-  return trim_right(std::span<const uint8_t>(memo, decl_.memo ? decl_.memo->size() : 0));
 }
 
 // ---- opening and closing ----
@@ -691,24 +687,23 @@ Outcome File::read_record(uint32_t recno, bool into_buffer, std::vector<uint8_t>
   TMB_TRY(data.read_slot(recno, slot->data()));
   if (!DataFile::is_live(slot->data())) return {kRecordNotFound, path_};
   if (!into_buffer) return {};
-  Outcome memo_damage;
+  const uint8_t* record = DataFile::record_of(slot->data());
   if (decl_.memo) {
-    std::vector<uint8_t>& memo = memo_;
-    memo.assign(decl_.memo->size(), ' ');
+    const std::span<uint8_t> memo = buffer_.subspan(decl_.record_length, decl_.memo->size());
     const uint32_t block = DataFile::link_of(slot->data());
-    if (block != 0) {
-      Outcome o = files_->memo->read(block, recno, memo);
-      if (o.code != kFileDamaged) TMB_TRY(o);
+    // Straight into the buffer: a memo read that fails leaves it as it was.
+    if (block == 0) {
+      std::fill(memo.begin(), memo.end(), static_cast<uint8_t>(' '));
+    } else if (Outcome o = files_->memo->read(block, recno, memo); !o.ok()) {
+      if (o.code != kFileDamaged) return o;
       // A memo that cannot be read never hides its record: the record comes with a blank memo.
-      if (!o.ok()) {
-        memo.assign(decl_.memo->size(), ' ');
-        memo_damage = {kMemoDamaged, o.detail};
-      }
+      std::fill(memo.begin(), memo.end(), static_cast<uint8_t>(' '));
+      std::copy_n(record, decl_.record_length, buffer_.begin());
+      return {kMemoDamaged, o.detail};
     }
-    std::copy(memo.begin(), memo.end(), buffer_.begin() + decl_.record_length);
   }
-  std::copy_n(DataFile::record_of(slot->data()), decl_.record_length, buffer_.begin());
-  return memo_damage;
+  std::copy_n(record, decl_.record_length, buffer_.begin());
+  return {};
 }
 
 void File::position_at(uint32_t recno, const uint8_t* record) {
@@ -965,8 +960,6 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   Opened& f = *files_;
   DataFile& data = *f.data;
   const uint8_t* record = buffer_.data();
-  const std::span<const uint8_t> text =
-      decl_.memo ? memo_text(buffer_.data() + decl_.record_length) : std::span<const uint8_t>{};
   bool keep = false;
   if (keyed && !rewrite) TMB_TRY(keeping_back(&keep));
   if ((keyed || rewrite) && !keep) TMB_TRY(put_kept_back());
@@ -1032,14 +1025,11 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   const uint32_t old_block = rewrite && f.memo ? DataFile::link_of(old_slot.data()) : 0;
   uint32_t block = 0;
   bool wrote_memo = false;
-  if (!text.empty()) {
-    if (old_block != 0) {
-      std::vector<uint8_t>& before = f.old_memo;
-      before.resize(decl_.memo->size());
-      Outcome o = f.memo->read(old_block, recno, before);
-      if (o.ok() && same(memo_text(before.data()), text)) block = old_block;
-    }
-    if (block == 0) {
+  if (decl_.memo) {
+    const std::span<const uint8_t> memo(buffer_.data() + decl_.record_length, decl_.memo->size());
+    if (old_block != 0 && f.memo->holds(old_block, recno, memo)) {
+      block = old_block;
+    } else if (const std::span<const uint8_t> text = MemoFile::text_of(memo); !text.empty()) {
       TMB_TRY(f.memo->write(recno, text, &block));
       wrote_memo = true;
     }

@@ -169,7 +169,6 @@ class File {
   int read_on(bool forward);
   void start_session();
   bool order_empty() const;
-  std::span<const uint8_t> memo_text(const uint8_t* memo) const;
 
   const FileDecl& decl_;
   std::span<uint8_t> buffer_;
@@ -194,7 +193,6 @@ class File {
   std::string path_;
   std::vector<uint8_t> slot_;  // the slot last read
   std::vector<uint8_t> scan_;  // slots looked at for the next record by number
-  std::vector<uint8_t> memo_;  // a memo being read, kept apart until it is whole
 };
 
 // The operations under the names the programs call. The C library takes the plain name EOF

@@ -16,6 +16,8 @@ constexpr uint32_t kHeadsAt = 24;
 constexpr uint32_t kCrcAt = kHeaderBytes - 4;
 constexpr uint8_t kLiveMemo = 'M';
 constexpr uint8_t kFreeMemo = 'F';
+// A memo's first read at most, its head and text: more than most memos, within a page.
+constexpr std::size_t kOneRead = 512;
 
 static_assert(kHeadsAt + 4 * MemoFile::kClasses <= kCrcAt);
 
@@ -23,6 +25,13 @@ uint64_t offset_of(uint32_t block) { return uint64_t{block} * MemoFile::kBlockSi
 
 uint32_t head_crc(const uint8_t* head, std::span<const uint8_t> text) {
   return storage::crc32(text, storage::crc32({head, 12}));
+}
+
+bool all_blank(std::span<const uint8_t> bytes) {
+  // Each byte against the one after it, which the library compares many bytes a step: the
+  // padding of a long memo is most of it.
+  return bytes.empty() ||
+         (bytes[0] == ' ' && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }
 
 }  // namespace
@@ -112,8 +121,10 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
     }
   }
   if (at == 0) at = end_block_;
-  std::vector<uint8_t>& out = scratch_;
-  out.assign(kHeadSize + text.size(), 0);
+  // Built where the memo last read or written is kept: once written, it is that memo.
+  known_block_ = 0;
+  const std::span<uint8_t> out = room_for(kHeadSize + text.size());
+  std::memset(out.data(), 0, kHeadSize);
   out[0] = kLiveMemo;
   put_u16(out.data() + 2, static_cast<uint16_t>(blocks));
   put_u32(out.data() + 4, recno);
@@ -134,30 +145,88 @@ Outcome MemoFile::write(uint32_t recno, std::span<const uint8_t> text, uint32_t*
   }
   if (at == end_block_) end_block_ += blocks;
   *block = at;
+  known_block_ = at;
   return {};
 }
 
-Outcome MemoFile::read(uint32_t block, uint32_t recno, std::span<uint8_t> out) {
+Outcome MemoFile::load(uint32_t block, uint32_t recno, std::size_t capacity) {
   auto damage = [&](const char* what) {
     return Outcome{kFileDamaged, path_ + ": memo of record " + std::to_string(recno) + what};
   };
   if (block < kHeaderBlocks || block >= end_block_) return damage(" out of the file");
-  // The head first, then only the text it names: most memos are far shorter than their room.
-  uint8_t head[kHeadSize];
+  known_block_ = 0;
+  // The head and as much text as the caller takes in one read: the text's length is known only
+  // from the head, and a read after it would wait for the memory a second time. Never beyond
+  // the blocks in use, nor more than a short memo's room.
+  const uint64_t at = offset_of(block);
+  const std::size_t whole = kHeadSize + capacity;
+  const std::size_t first =
+      static_cast<std::size_t>(std::min<uint64_t>({whole, kOneRead, offset_of(end_block_) - at}));
+  const std::span<uint8_t> in = room_for(whole);
   std::size_t got = 0;
-  TMB_TRY(from_storage(file_->read(offset_of(block), head, &got)));
+  TMB_TRY(from_storage(file_->read(at, in.first(first), &got)));
   if (got < kHeadSize) return damage(" cut short");
+  const uint8_t* head = in.data();
   const uint16_t length = get_u16(head + 8);
-  if (head[0] != kLiveMemo || get_u32(head + 4) != recno || length > out.size() ||
+  if (head[0] != kLiveMemo || get_u32(head + 4) != recno || length > capacity ||
       get_u16(head + 2) != blocks_for(length)) {
     return damage(" head");
   }
-  const std::span<uint8_t> text = out.first(length);
-  TMB_TRY(from_storage(file_->read(offset_of(block) + kHeadSize, text, &got)));
-  if (got < length) return damage(" cut short");
-  if (get_u32(head + 12) != head_crc(head, text)) return damage(" checksum");
-  std::fill(out.begin() + length, out.end(), static_cast<uint8_t>(' '));
+  const std::size_t end = kHeadSize + length;
+  if (got == first && end > first) {
+    std::size_t more = 0;
+    TMB_TRY(from_storage(file_->read(at + first, in.subspan(first, end - first), &more)));
+    got += more;
+  }
+  if (got < end) return damage(" cut short");
+  if (get_u32(head + 12) != head_crc(head, in.subspan(kHeadSize, length)))
+    return damage(" checksum");
+  known_block_ = block;
   return {};
+}
+
+std::span<uint8_t> MemoFile::room_for(std::size_t size) {
+  // Never shrunk: reads and writes take turns in it.
+  if (last_.size() < size) last_.resize(size);
+  return {last_.data(), size};
+}
+
+std::span<const uint8_t> MemoFile::known_text() const {
+  return {last_.data() + kHeadSize, get_u16(last_.data() + 8)};
+}
+
+Outcome MemoFile::read(uint32_t block, uint32_t recno, std::span<uint8_t> out) {
+  TMB_TRY(load(block, recno, out.size()));
+  const std::span<const uint8_t> text = known_text();
+  std::copy(text.begin(), text.end(), out.begin());
+  std::fill(out.begin() + text.size(), out.end(), static_cast<uint8_t>(' '));
+  return {};
+}
+
+std::span<const uint8_t> MemoFile::text_of(std::span<const uint8_t> padded) {
+  // Most records have no memo at all: all blanks are told many bytes a step.
+  if (all_blank(padded)) return {};
+  return trim_right(padded);
+}
+
+bool MemoFile::holds(uint32_t block, uint32_t recno, std::span<const uint8_t> padded) {
+  if (known_block_ == 0 || block != known_block_ || get_u32(last_.data() + 4) != recno) {
+    if (all_blank(padded)) return false;
+    // A memo that cannot be read whole is never held: the caller writes it anew.
+    if (!load(block, recno, padded.size()).ok()) return false;
+  }
+  // A stored memo is never empty, unless damaged so; a blank one is no memo at all.
+  const std::span<const uint8_t> text = known_text();
+  return !text.empty() && text.size() <= padded.size() &&
+         std::equal(text.begin(), text.end(), padded.begin()) &&
+         all_blank(padded.subspan(text.size()));
+}
+
+void MemoFile::forget_within(uint32_t block, uint32_t blocks) {
+  if (known_block_ != 0 && block < known_block_ + get_u16(last_.data() + 2) &&
+      known_block_ < block + blocks) {
+    known_block_ = 0;
+  }
 }
 
 void MemoFile::release(uint32_t block) {
@@ -180,6 +249,7 @@ void MemoFile::reclaim() {
     put_u32(free_head + 4, next);
     put_u32(free_head + 12, head_crc(free_head, {}));
     unsynced_ = true;
+    forget_within(block, 1);
     return file_->write(offset_of(block), free_head).ok();
   };
   // Marked free before the sync that preceded this call, so durably free: now they may be

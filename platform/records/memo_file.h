@@ -32,12 +32,18 @@ class MemoFile {
 
   const std::string& path() const { return path_; }
 
+  // The text stored of a memo held padded with blanks: without its trailing blanks.
+  static std::span<const uint8_t> text_of(std::span<const uint8_t> padded);
   // Writes `text` (already without trailing blanks, not empty) as the memo of `recno` into
   // space no synced record names; *block is where it starts.
   Outcome write(uint32_t recno, std::span<const uint8_t> text, uint32_t* block);
   // The memo at `block` into `out` (padded with blanks). kFileDamaged when it is not the
-  // intact memo of `recno` or longer than `out`.
+  // intact memo of `recno` or longer than `out`. On failure `out` is as it was.
   Outcome read(uint32_t block, uint32_t recno, std::span<uint8_t> out);
+  // Whether the memo at `block` is the intact memo of `recno` and, padded with blanks to the
+  // size of `padded`, equals it. The memo last read whole or written here is known without a
+  // read: a record rewritten again and again with its memo as it was costs no read of it.
+  bool holds(uint32_t block, uint32_t recno, std::span<const uint8_t> padded);
   // The extent becomes free after the next sync.
   void release(uint32_t block);
 
@@ -59,6 +65,12 @@ class MemoFile {
   uint32_t blocks_for(std::size_t length) const {
     return static_cast<uint32_t>((kHeadSize + length + kBlockSize - 1) / kBlockSize);
   }
+  // Reads and checks the memo at `block` into last_, as for read().
+  Outcome load(uint32_t block, uint32_t recno, std::size_t capacity);
+  std::span<uint8_t> room_for(std::size_t size);
+  std::span<const uint8_t> known_text() const;
+  // Called before any byte of [block, block + blocks) is written over.
+  void forget_within(uint32_t block, uint32_t blocks);
 
   std::unique_ptr<storage::RandomFile> file_;
   std::string path_;
@@ -70,7 +82,11 @@ class MemoFile {
   // Set by every write and truncation. Set at open too: a process that ended before its sync
   // may have left writes that this session's first sync must make durable.
   bool unsynced_ = true;
-  std::vector<uint8_t> scratch_;
+  // The memo last read whole or written, as stored: its head, then its text. Only this file
+  // writes the memo file while it is open, so the memo stays so at known_block_ until one of
+  // its blocks is written over.
+  std::vector<uint8_t> last_;
+  uint32_t known_block_ = 0;  // 0: last_ holds no memo stored
 };
 
 }  // namespace tmb::records

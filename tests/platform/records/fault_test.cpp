@@ -124,6 +124,19 @@ const Operation kOperations[] = {
        (*rows)[7] = row_of(rec);
        return PUT(f);
      }},
+    {"PUT of keys, the memo as it was", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 7), 0); },
+     [](File& f, Person& rec, Rows* rows) {
+       rec.NAME = "KEPT";
+       rec.NUMBER = 7007;
+       (*rows)[7] = row_of(rec);
+       return PUT(f);
+     }},
+    {"PUT emptying the memo", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 7), 0); },
+     [](File& f, Person& rec, Rows* rows) {
+       rec.NOTE = "";
+       (*rows)[7] = row_of(rec);
+       return PUT(f);
+     }},
     {"DELETE", [](File& f, Person&, Rows*) { EXPECT_EQ(GET(f, 3), 0); },
      [](File& f, Person&, Rows* rows) {
        rows->erase(3);
@@ -356,12 +369,16 @@ TEST(PutWrites, OnlyKeysWhoseValuesChanged) {
 // it survives with its memo, the others are in one of the states they had, and the keys agree.
 TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
   uint32_t cut_with_entries_kept = 0;
-  for (uint32_t run = 0; run < 600; ++run) {
+  for (uint32_t run = 0; run < 750; ++run) {
     const uint32_t seed = run % 150 + 1;
-    const bool views = run % 300 >= 150;
-    const FileDecl& decl = run >= 300 ? person_decl_duplicates() : person_decl();
+    const bool views = run >= 600 || run % 300 >= 150;
+    const bool duplicates = run >= 300 && run < 600;
+    // Then half the rewrites keep their memo as it was.
+    const bool keep_memos = run >= 600;
+    const FileDecl& decl = duplicates ? person_decl_duplicates() : person_decl();
     const std::string where = "seed " + std::to_string(seed) + (views ? ", views" : "") +
-                              (run >= 300 ? ", keys taking duplicates" : "");
+                              (duplicates ? ", keys taking duplicates" : "") +
+                              (keep_memos ? ", memos kept" : "");
     std::mt19937 rng(seed);
     MemoryStorage mem;
     FaultStorage faults(mem);
@@ -391,7 +408,7 @@ TEST(PowerCut, SyncedRecordsSurviveAndKeysAgree) {
             const uint32_t recno = it->first;
             ASSERT_EQ(GET(file, static_cast<int32_t>(recno)), 0) << where;
             if (dice < 8) {
-              rec.NOTE = "changed " + std::to_string(rng());
+              if (!keep_memos || rng() % 2) rec.NOTE = "changed " + std::to_string(rng());
               if (rng() % 2) rec.NAME = "M" + std::to_string(rng() % 20);
               const int code = PUT(file);
               if (code == kDuplicateKey) continue;

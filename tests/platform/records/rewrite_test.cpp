@@ -3,6 +3,8 @@
 // after a close, and after a power cut before the sync it reads back what was synced.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tests/platform/records/records_fixture.h"
 
 namespace tmb::records::testing {
@@ -71,6 +73,36 @@ TEST(Rewrite, ARecordRewrittenAgainAndAgainReadsBackWhatWasWritten) {
     EXPECT_EQ(again.TAG.trimmed(), "H");
     EXPECT_EQ(again.NAME.trimmed(), "ZED");
   }
+}
+
+// Every change of one or two bytes of the record, near or far apart, rewritten again and again:
+// what is read back, in the session and after it, is what was put.
+TEST(Rewrite, EveryChangeOfOneOrTwoBytesReadsBack) {
+  storage::MemoryStorage mem;
+  storage::FaultStorage faults(mem);
+  faults.set_views(true);
+  Person rec;
+  File file(person_decl(), rec.bytes(), on(&faults));
+  ASSERT_EQ(CREATE(file), 0);
+  fill(rec, "ANN", 1, "A", "memo");
+  ASSERT_EQ(ADD(file), 0);
+  std::array<uint8_t, 14> put{};
+  for (std::size_t a = 0; a < put.size(); ++a) {
+    for (std::size_t b = a; b < put.size(); ++b) {
+      const std::string where = "bytes " + std::to_string(a) + " and " + std::to_string(b);
+      // Letters, so that every field stays a value its key takes.
+      rec.bytes()[a] = static_cast<uint8_t>('A' + (a + b) % 26);
+      rec.bytes()[b] = static_cast<uint8_t>('a' + (a * b) % 26);
+      std::copy_n(rec.bytes().begin(), put.size(), put.begin());
+      ASSERT_EQ(PUT(file), 0) << where << ": " << error_detail();
+      ASSERT_EQ(GET(file, 1), 0) << where;
+      ASSERT_TRUE(std::equal(put.begin(), put.end(), rec.bytes().begin())) << where;
+    }
+  }
+  ASSERT_EQ(CLOSE(file), 0);
+  ASSERT_EQ(OPEN(file), 0);
+  ASSERT_EQ(GET(file, 1), 0);
+  EXPECT_TRUE(std::equal(put.begin(), put.end(), rec.bytes().begin()));
 }
 
 }  // namespace
