@@ -243,8 +243,10 @@ class PosixFile final : public RandomFile {
 
   Status sync() override {
     synced_since_fill_ = true;
-    while (::fsync(fd_) != 0) {
-      if (errno != EINTR) return failure(errno, path_, "fsync");
+    // The file's data and what it takes to read it back (its length, its blocks); its times
+    // are not worth a commit of the file system's journal of their own.
+    while (::fdatasync(fd_) != 0) {
+      if (errno != EINTR) return failure(errno, path_, "fdatasync");
     }
     // Bytes up to the first hole have their blocks allocated, and that is now durable; with
     // only overwrites since the last sync, that stretch is as it was.
