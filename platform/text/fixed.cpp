@@ -11,15 +11,6 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-std::span<const uint8_t> trim_right(std::span<const uint8_t> bytes) {
-  const uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-  constexpr uint64_t kBlanks = 0x2020202020202020ull;
-  for (uint64_t w; n >= 8 && (std::memcpy(&w, p + n - 8, 8), w == kBlanks);) n -= 8;
-  while (n > 0 && p[n - 1] == ' ') --n;
-  return {p, n};
-}
-
 int compare_text(std::string_view a, std::string_view b) {
   a = trim_right(a);
   b = trim_right(b);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tmb {
 
@@ -32,15 +34,39 @@ constexpr char upper_field_char(char c) {
   return static_cast<char>(upper_letter(static_cast<unsigned char>(c)));
 }
 
-// `s` without its trailing blanks.
-constexpr std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+// How many of the n bytes at p are left without their trailing blanks. Fields are fixed width
+// and mostly blank or short (a memo is hundreds of bytes), so the blanks are passed eight
+// bytes at a time, and the last word that is not all blank tells at once where its text ends.
+inline std::size_t trimmed_length(const char* p, std::size_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (; n >= 8; n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p + n - 8, 8);
+    if (const uint64_t other = w ^ kBlanks; other != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return n - static_cast<std::size_t>(std::countl_zero(other)) / 8;
+      } else {
+        return n - static_cast<std::size_t>(std::countr_zero(other)) / 8;
+      }
+    }
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
 }
 
-// `bytes` without their trailing blanks. Stored text is mostly blank or short (a memo is
-// hundreds of bytes), so a long run of blanks is passed eight bytes at a time.
-std::span<const uint8_t> trim_right(std::span<const uint8_t> bytes);
+// `s` without its trailing blanks.
+constexpr std::string_view trim_right(std::string_view s) {
+  if (std::is_constant_evaluated()) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  }
+  return s.substr(0, trimmed_length(s.data(), s.size()));
+}
+
+// `bytes` without their trailing blanks.
+inline std::span<const uint8_t> trim_right(std::span<const uint8_t> bytes) {
+  return bytes.first(trimmed_length(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 // Compares as the system compares text: trailing blanks do not count.
 int compare_text(std::string_view a, std::string_view b);

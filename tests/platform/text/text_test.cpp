@@ -47,6 +47,25 @@ TEST(Text, BytesLoseTheirTrailingBlanksAcrossWordEdges) {
   }
 }
 
+TEST(Text, TextLosesItsTrailingBlanksWhateverItsLastOtherByte) {
+  // The last byte that is not a blank ends the text wherever it falls in its word, whatever
+  // it is: bytes one bit away from a blank (0x00, 0x21, 0x60, 0xA0) must not pass for one.
+  static_assert(trim_right(std::string_view("AB  ")) == "AB");
+  for (const char other : {'\x00', '\x21', '\x60', '\xA0', 'Z', '\x30'}) {
+    for (std::size_t size : {0, 1, 7, 8, 9, 15, 16, 23, 30, 64}) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        std::string text(size, ' ');
+        if (at > 0) text[at - 1] = other;
+        if (at > 2) text[0] = other;  // a blank gap before the last other byte
+        const std::string_view kept = trim_right(std::string_view(text));
+        EXPECT_EQ(kept.data(), text.data());
+        EXPECT_EQ(kept.size(), at)
+            << "size " << size << ", byte 0x" << std::hex << int{static_cast<unsigned char>(other)};
+      }
+    }
+  }
+}
+
 TEST(Text, UpperChangesOnlyAToZ) {
   EXPECT_EQ(upper("abz AZ 09 \xE9\xFC{}"), "ABZ AZ 09 \xE9\xFC{}");
 }
