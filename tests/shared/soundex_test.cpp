@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace tmb::shared {
@@ -43,6 +45,54 @@ TEST(Soundex, Codes) {
   for (const auto& c : cases) {
     EXPECT_EQ(SOUNDEX(std::string_view(c.name)).view(), c.code)
         << "SOUNDEX(\"" << c.name << "\"): " << c.why;
+  }
+}
+
+// The code as first written, one character at a time over a capitalised copy of the name,
+// against which the table below holds the one in use.
+Text<5> soundex_as_written(Text<30> name) {
+  Text<5> code = "A0000";
+  name.to_upper();
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  const auto at = [&](std::size_t i) { return i < name.size() ? name[i] : ' '; };
+  code[0] = name[0];
+  std::size_t place = 1;
+  for (std::size_t i = 1; i < n && place < code.size(); ++i) {
+    const char ch = name[i];
+    if (at(i + 1) == ch) continue;
+    if (ch < 'A' || ch > 'Z') continue;
+    const char digit = kSoundexDigits[ch - 'A'];
+    if (digit != '0') code[place++] = digit;
+  }
+  return code;
+}
+
+TEST(Soundex, SameCodesAsWrittenOverManyNames) {
+  // Names drawn from letters of both cases, blanks, digits, signs, control bytes and Latin-1
+  // letters, 0 to 34 characters long (so some are cut), with runs of one letter in either
+  // case so that merges meet blanks, signs, the name's end and the 30th character.
+  const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz      0129'-.,*\x01\x1F\x7F"
+      "\x80\xA0\xC0\xC9\xD6\xDF\xE0\xE9\xF6\xFF";
+  uint64_t seed = 12345;
+  const auto next = [&](uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  for (int round = 0; round < 200000; ++round) {
+    std::string name(next(35), ' ');
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (i > 0 && next(3) == 0) {
+        name[i] = next(2) == 0 ? name[i - 1] : static_cast<char>(name[i - 1] ^ 0x20);
+      } else {
+        name[i] = alphabet[next(alphabet.size())];
+      }
+    }
+    if (next(4) == 0) name.resize(std::min<std::size_t>(name.size(), next(30)));
+    const Text<30> text(name);
+    ASSERT_EQ(SOUNDEX(text).view(), soundex_as_written(text).view())
+        << "SOUNDEX(\"" << name << "\")";
   }
 }
 
