@@ -171,25 +171,17 @@ class PosixFile final : public RandomFile {
   }
 
   Status read(uint64_t offset, std::span<uint8_t> out, std::size_t* got) override {
-    if (out.size() <= kSmallRead && ++small_reads_ > kReadsBeforeView &&
-        from_reading_view(offset, out)) {
+    // Most reads are small ones of warm stretches the view holds already: nothing else to
+    // count or map for them (the view is only there past kReadsBeforeView small reads, and a
+    // warm stretch stays warm), so they skip straight to the copy.
+    const uint64_t end = offset + out.size();
+    if (end <= known_size_ && end <= reading_length_ && out.size() - 1 < kSmallRead &&
+        warm(offset, end)) {
+      std::memcpy(out.data(), reading_ + offset, out.size());
       *got = out.size();
       return Status::Ok();
     }
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n =
-          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        *got = done;
-        return failure(errno, path_, "pread");
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    *got = done;
-    return Status::Ok();
+    return read_past_view(offset, out, got);
   }
 
   Status write(uint64_t offset, std::span<const uint8_t> data) override {
@@ -368,6 +360,31 @@ class PosixFile final : public RandomFile {
   bool heat_up(uint64_t stretch) {
     if (heat_[stretch] >= kReadsBeforeFaults) return true;
     return ++heat_[stretch] >= kReadsBeforeFaults;
+  }
+
+  // Every other read: the first ones of a file, cold stretches, large reads, empty ones, and
+  // those past what the view holds or the file is known to hold.
+  [[gnu::noinline]] Status read_past_view(uint64_t offset, std::span<uint8_t> out,
+                                          std::size_t* got) {
+    if (out.size() <= kSmallRead && ++small_reads_ > kReadsBeforeView &&
+        from_reading_view(offset, out)) {
+      *got = out.size();
+      return Status::Ok();
+    }
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return failure(errno, path_, "pread");
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    *got = done;
+    return Status::Ok();
   }
 
   bool from_reading_view(uint64_t offset, std::span<uint8_t> out) {
