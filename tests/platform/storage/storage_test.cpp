@@ -264,6 +264,56 @@ TEST_P(StorageBehaviour, SmallReadsAgreeInEveryStretch) {
   }
 }
 
+// Once a file's small reads come through the view, reads at the edges of what the file holds
+// and of what a small read is still give what the file holds: one ending on the end, one past
+// it, empty ones, the largest small read and one byte more, and reads after the file was cut
+// short by this handle and grown again by another or by this one.
+TEST_P(StorageBehaviour, WarmReadsAtTheEdgesOfTheFile) {
+  for (const bool through_faults : {false, true}) {
+    SCOPED_TRACE(through_faults ? "through the fault-injecting storage" : "directly");
+    FaultStorage faults(storage());
+    faults.set_views(true);
+    Storage& through = through_faults ? static_cast<Storage&>(faults) : storage();
+    std::string model(10000, '\0');
+    for (std::size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>('a' + i % 23);
+    std::unique_ptr<RandomFile> f, other;
+    ASSERT_TRUE(through.open(path("E.DAT"), OpenMode::kCreate, &f).ok());
+    ASSERT_TRUE(f->write(0, bytes(model)).ok());
+    ASSERT_TRUE(storage().open(path("E.DAT"), OpenMode::kExisting, &other).ok());
+    auto check = [&](uint64_t at, std::size_t n, const char* what) {
+      std::string got(n + 1, '#');
+      std::size_t count = 99;
+      ASSERT_TRUE(f->read(at, {reinterpret_cast<uint8_t*>(got.data()), n}, &count).ok()) << what;
+      const std::string want = at >= model.size() ? "" : model.substr(at, n);
+      ASSERT_EQ(count, want.size()) << what;
+      ASSERT_EQ(got.substr(0, count), want) << what;
+      ASSERT_EQ(got[n], '#') << what << ": nothing written past the buffer";
+    };
+    for (int i = 0; i < 40; ++i) check(100 * (i % 20), 100, "warming up");
+    auto write = [&](RandomFile& to, uint64_t at, const std::string& b) {
+      ASSERT_TRUE(to.write(at, bytes(b)).ok());
+      if (model.size() < at + b.size()) model.resize(at + b.size(), '\0');
+      model.replace(at, b.size(), b);
+    };
+    check(model.size() - 100, 100, "ending on the end");
+    check(model.size() - 99, 100, "one byte past the end");
+    check(model.size(), 1, "wholly past the end");
+    check(0, 0, "empty");
+    check(model.size(), 0, "empty at the end");
+    check(0, 4096, "the largest small read");
+    check(1, 4097, "one byte more");
+    ASSERT_TRUE(f->truncate(5000).ok());
+    model.resize(5000);
+    check(4950, 100, "across the new end");
+    check(5000, 10, "in what was cut away");
+    write(*other, 6000, std::string(100, 'X'));
+    check(6000, 100, "grown by another handle");
+    check(4990, 100, "zeros where it grew over a gap");
+    write(*f, 7000, std::string(50, 'Y'));
+    check(6990, 100, "grown by this handle");
+  }
+}
+
 // The views of the fault-injecting storage, over memory and over the real file system: stores
 // through the writing view are read back, survive a sync and a kill, and are dropped by a power
 // cut when unsynced; each view is a call that can fail.
