@@ -52,7 +52,7 @@ TEST(Text, TextLosesItsTrailingBlanksWhateverItsLastOtherByte) {
   // it is: bytes one bit away from a blank (0x00, 0x21, 0x60, 0xA0) must not pass for one.
   static_assert(trim_right(std::string_view("AB  ")) == "AB");
   for (const char other : {'\x00', '\x21', '\x60', '\xA0', 'Z', '\x30'}) {
-    for (std::size_t size : {0, 1, 7, 8, 9, 15, 16, 23, 30, 64}) {
+    for (std::size_t size : {0, 1, 7, 8, 9, 15, 16, 23, 30, 31, 32, 33, 64, 100, 130}) {
       for (std::size_t at = 0; at <= size; ++at) {
         std::string text(size, ' ');
         if (at > 0) text[at - 1] = other;
