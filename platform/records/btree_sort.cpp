@@ -7,7 +7,6 @@
 #include <queue>
 
 #include "platform/records/btree_cache.h"
-#include "platform/text/fixed.h"
 
 namespace tmb::records::btree {
 
@@ -54,12 +53,16 @@ namespace {
 constexpr std::ptrdiff_t kAhead = 16;
 
 // The eight bytes at `at` of an entry, big-endian, zeros past its end: words compare as the
-// bytes do.
-uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
-  if (at + 8 <= length) return get_u64_be(e + at);
-  uint8_t b[8] = {};
-  if (at < length) std::memcpy(b, e + at, length - at);
-  return get_u64_be(b);
+// bytes do. One load, not eight: the sort spends much of its time here.
+inline uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
+  uint64_t v = 0;
+  if (at + 8 <= length) {
+    std::memcpy(&v, e + at, 8);
+  } else if (at < length) {
+    std::memcpy(&v, e + at, length - at);
+  }
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
 }
 
 // Each slot's word at `at`, the entries asked for ahead of their turn.
