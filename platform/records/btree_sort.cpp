@@ -52,17 +52,24 @@ namespace {
 // Sorted entries lie scattered in memory: each is asked for this many entries early.
 constexpr std::ptrdiff_t kAhead = 16;
 
-// The eight bytes at `at` of an entry, big-endian, zeros past its end: words compare as the
-// bytes do. One load, not eight: the sort spends much of its time here.
-inline uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
-  uint64_t v = 0;
-  if (at + 8 <= length) {
-    std::memcpy(&v, e + at, 8);
-  } else if (at < length) {
-    std::memcpy(&v, e + at, length - at);
-  }
+uint64_t load_be(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
   if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
+}
+
+// The eight bytes at `at` of an entry, big-endian, zeros past its end: words compare as the
+// bytes do. One load, not eight, and the last word too read straight from the entry (bytes
+// copied to the stack one by one stall the load that reads them back): the sort spends much
+// of its time here.
+inline uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
+  if (at + 8 <= length) return load_be(e + at);
+  if (at >= length) return 0;
+  if (length >= 8) return load_be(e + length - 8) << 8 * (at + 8 - length);
+  uint8_t b[8] = {};
+  std::memcpy(b, e + at, length - at);
+  return load_be(b);
 }
 
 // Each slot's word at `at`, the entries asked for ahead of their turn.
@@ -83,6 +90,12 @@ void sort_by_words(SortSlot* begin, SortSlot* end, uint32_t length, uint32_t at)
   if (!alike)
     std::sort(begin, end, [](const SortSlot& a, const SortSlot& b) { return a.prefix < b.prefix; });
   if (at + 8 >= length) return;
+  // The runs are too short to ask for entries ahead within each: every entry whose next word
+  // is needed is asked for before any is read.
+  for (SortSlot* s = begin; s != end; ++s) {
+    if ((s != begin && s[-1].prefix == s->prefix) || (s + 1 != end && s[1].prefix == s->prefix))
+      __builtin_prefetch(s->entry + at + 8);
+  }
   for (SortSlot* run = begin; run != end;) {
     SortSlot* stop = run + 1;
     while (stop != end && stop->prefix == run->prefix) ++stop;
