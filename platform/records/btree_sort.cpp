@@ -115,15 +115,21 @@ uint8_t byte_at(const SortSlot& s, int shift) { return static_cast<uint8_t>(s.pr
 // Orders the slots by the byte of their words at `shift`, in place (each slot is moved
 // straight to its bucket). Apart from its own frame, which the recursion must not hold.
 [[gnu::noinline]] void distribute(SortSlot* begin, SortSlot* end, int shift) {
-  std::array<std::size_t, 256> next{}, stop{};
-  for (const SortSlot* s = begin; s != end; ++s) ++stop[byte_at(*s, shift)];
+  std::array<std::size_t, 256> next, stop{};
+  unsigned lo = 255, hi = 0;  // the bytes met: names keep to a few dozen of them
+  for (const SortSlot* s = begin; s != end; ++s) {
+    const uint8_t b = byte_at(*s, shift);
+    ++stop[b];
+    lo = std::min<unsigned>(lo, b);
+    hi = std::max<unsigned>(hi, b);
+  }
   std::size_t sum = 0;
-  for (std::size_t b = 0; b < 256; ++b) {
+  for (unsigned b = lo; b <= hi; ++b) {
     next[b] = sum;
     sum += stop[b];
     stop[b] = sum;
   }
-  for (std::size_t b = 0; b < 256; ++b) {
+  for (unsigned b = lo; b <= hi; ++b) {
     while (next[b] < stop[b]) {
       SortSlot v = begin[next[b]];
       uint8_t d = byte_at(v, shift);
