@@ -1,11 +1,12 @@
 #include "platform/records/btree_sort.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <queue>
 
 #include "platform/records/btree_cache.h"
-#include "platform/text/fixed.h"
 
 namespace tmb::records::btree {
 
@@ -51,50 +52,141 @@ namespace {
 // Sorted entries lie scattered in memory: each is asked for this many entries early.
 constexpr std::ptrdiff_t kAhead = 16;
 
+uint64_t load_be(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
 // The eight bytes at `at` of an entry, big-endian, zeros past its end: words compare as the
-// bytes do.
-uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
-  if (at + 8 <= length) return get_u64_be(e + at);
+// bytes do. One load, not eight, and the last word too read straight from the entry (bytes
+// copied to the stack one by one stall the load that reads them back): the sort spends much
+// of its time here.
+inline uint64_t word_at(const uint8_t* e, uint32_t length, uint32_t at) {
+  if (at + 8 <= length) return load_be(e + at);
+  if (at >= length) return 0;
+  if (length >= 8) return load_be(e + length - 8) << 8 * (at + 8 - length);
   uint8_t b[8] = {};
-  if (at < length) std::memcpy(b, e + at, length - at);
-  return get_u64_be(b);
+  std::memcpy(b, e + at, length - at);
+  return load_be(b);
+}
+
+// Each slot's word at `at`, the entries asked for ahead of their turn.
+void load_words(SortSlot* begin, SortSlot* end, uint32_t length, uint32_t at) {
+  for (SortSlot* s = begin; s != end; ++s) {
+    if (end - s > kAhead) __builtin_prefetch(s[kAhead].entry + at);
+    s->prefix = word_at(s->entry, length, at);
+  }
 }
 
 // Sorts by the word each slot holds, then each run of equal words by the next word, and so
 // on: an entry is read once per word that tells it apart, not once per comparison (keys
 // have long runs of equal names, and entries lie far apart in memory).
-template <typename Slot>
-void sort_by_words(Slot* begin, Slot* end, uint32_t length, uint32_t at) {
+void sort_by_words(SortSlot* begin, SortSlot* end, uint32_t length, uint32_t at) {
   // Blanks padding a name make whole words alike across a run: nothing to sort there.
   const bool alike =
-      std::all_of(begin, end, [&](const Slot& s) { return s.prefix == begin->prefix; });
+      std::all_of(begin, end, [&](const SortSlot& s) { return s.prefix == begin->prefix; });
   if (!alike)
-    std::sort(begin, end, [](const Slot& a, const Slot& b) { return a.prefix < b.prefix; });
+    std::sort(begin, end, [](const SortSlot& a, const SortSlot& b) { return a.prefix < b.prefix; });
   if (at + 8 >= length) return;
-  for (Slot* run = begin; run != end;) {
-    Slot* stop = run + 1;
+  // The runs are too short to ask for entries ahead within each: every entry whose next word
+  // is needed is asked for before any is read.
+  for (SortSlot* s = begin; s != end; ++s) {
+    if ((s != begin && s[-1].prefix == s->prefix) || (s + 1 != end && s[1].prefix == s->prefix))
+      __builtin_prefetch(s->entry + at + 8);
+  }
+  for (SortSlot* run = begin; run != end;) {
+    SortSlot* stop = run + 1;
     while (stop != end && stop->prefix == run->prefix) ++stop;
     if (stop - run > 1) {
-      for (Slot* s = run; s != stop; ++s) {
-        if (stop - s > kAhead) __builtin_prefetch(s[kAhead].entry + at + 8);
-        s->prefix = word_at(s->entry, length, at + 8);
-      }
+      load_words(run, stop, length, at + 8);
       sort_by_words(run, stop, length, at + 8);
     }
     run = stop;
   }
 }
 
+// Below this many slots a comparison sort costs less than a pass over 256 buckets.
+constexpr std::ptrdiff_t kRadixLeast = 64;
+
+uint8_t byte_at(const SortSlot& s, int shift) { return static_cast<uint8_t>(s.prefix >> shift); }
+
+// Orders the slots by the byte of their words at `shift`, in place (each slot is moved
+// straight to its bucket). Apart from its own frame, which the recursion must not hold.
+[[gnu::noinline]] void distribute(SortSlot* begin, SortSlot* end, int shift) {
+  std::array<std::size_t, 256> next, stop{};
+  unsigned lo = 255, hi = 0;  // the bytes met: names keep to a few dozen of them
+  for (const SortSlot* s = begin; s != end; ++s) {
+    const uint8_t b = byte_at(*s, shift);
+    ++stop[b];
+    lo = std::min<unsigned>(lo, b);
+    hi = std::max<unsigned>(hi, b);
+  }
+  std::size_t sum = 0;
+  for (unsigned b = lo; b <= hi; ++b) {
+    next[b] = sum;
+    sum += stop[b];
+    stop[b] = sum;
+  }
+  for (unsigned b = lo; b <= hi; ++b) {
+    while (next[b] < stop[b]) {
+      SortSlot v = begin[next[b]];
+      uint8_t d = byte_at(v, shift);
+      while (d != b) {
+        std::swap(v, begin[next[d]++]);
+        d = byte_at(v, shift);
+      }
+      begin[next[b]++] = v;
+    }
+  }
+}
+
+// A radix pass on the first byte in which the slots' words differ, then each bucket on;
+// once a bucket's words are all equal, on the entries' next word. Most of the sorting of a
+// key (a few hundred surnames, thousands of entries each) ends in the radix passes, with no
+// comparison that the processor cannot foresee.
+void sort_by_bytes(SortSlot* begin, SortSlot* end, uint32_t length, uint32_t at) {
+  while (end - begin >= kRadixLeast) {
+    uint64_t differ = 0;
+    for (const SortSlot* s = begin; s != end; ++s) differ |= s->prefix ^ begin->prefix;
+    if (differ == 0) {
+      if (at + 8 >= length) return;
+      at += 8;
+      load_words(begin, end, length, at);
+      continue;
+    }
+    const int shift = 56 - std::countl_zero(differ) / 8 * 8;
+    distribute(begin, end, shift);
+    for (SortSlot* run = begin; run != end;) {
+      SortSlot* stop = run + 1;
+      while (stop != end && byte_at(*stop, shift) == byte_at(*run, shift)) ++stop;
+      if (stop - run > 1) sort_by_bytes(run, stop, length, at);
+      run = stop;
+    }
+    return;
+  }
+  if (end - begin > 1) sort_by_words(begin, end, length, at);
+}
+
 }  // namespace
+
+SortSlot sort_slot(const uint8_t* entry, uint32_t length) {
+  return {word_at(entry, length, 0), entry};
+}
+
+void sort_slots(SortSlot* begin, SortSlot* end, uint32_t length) {
+  sort_by_bytes(begin, end, length, 0);
+}
 
 void EntrySorter::sort_buffer() {
   order_.clear();
   order_.reserve(held_);
   for (std::size_t i = 0; i < held_; ++i) {
     const uint8_t* e = chunks_[i / chunk_entries_].get() + (i % chunk_entries_) * entry_;
-    order_.push_back({word_at(e, entry_, 0), e});
+    order_.push_back(sort_slot(e, entry_));
   }
-  sort_by_words(order_.data(), order_.data() + order_.size(), entry_, 0);
+  sort_slots(order_.data(), order_.data() + order_.size(), entry_);
 }
 
 KeyStatus EntrySorter::spill() {

@@ -14,6 +14,17 @@
 
 namespace tmb::records::btree {
 
+// An entry to be sorted beside its first eight bytes big-endian (zeros past its end), which
+// settle most comparisons without reading the entry.
+struct SortSlot {
+  uint64_t prefix;
+  const uint8_t* entry;
+};
+SortSlot sort_slot(const uint8_t* entry, uint32_t length);
+// Puts slots in the order of their entries' bytes (memcmp order), each entry `length` bytes;
+// equal entries in no particular order. Uses no memory beyond the slots.
+void sort_slots(SortSlot* begin, SortSlot* end, uint32_t length);
+
 class EntrySorter {
  public:
   // `temp_path` is created only when the entries outgrow `budget` bytes, removed at the end.
@@ -46,10 +57,7 @@ class EntrySorter {
   uint32_t entry_;
   std::size_t budget_;
   std::size_t capacity_;  // entries held in memory at once
-  struct Slot {
-    uint64_t prefix;  // the first bytes big-endian: most comparisons end here
-    const uint8_t* entry;
-  };
+  using Slot = SortSlot;
   std::size_t chunk_entries_;
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;
   std::size_t held_ = 0;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/records/btree_sort.h"
 #include "platform/records/data_file.h"
 #include "platform/records/file_names.h"
 #include "platform/records/key_codec.h"
@@ -176,29 +177,13 @@ void put_recno(uint8_t* at, uint32_t recno) {
 // lower number, so as in a rebuild the lowest keeps the value and the others are listed.
 Outcome insert_in_key_order(KeyFile& key, const std::vector<uint8_t>& entries, std::size_t width,
                             std::vector<uint32_t>* duplicates) {
-  const uint8_t* base = entries.data();
-  // Sorted by their first eight bytes as one number, the rest compared only where those tie:
-  // most entries differ there, and memcmp's call costs more than the comparison.
-  struct Item {
-    uint64_t head;
-    uint32_t index;
-  };
-  const std::size_t head_bytes = std::min<std::size_t>(width, 8);
-  std::vector<Item> order(entries.size() / width);
-  for (uint32_t i = 0; i < order.size(); ++i) {
-    uint64_t head = 0;
-    for (std::size_t b = 0; b < 8; ++b)
-      head = head << 8 | (b < head_bytes ? base[std::size_t{i} * width + b] : 0);
-    order[i] = {head, i};
-  }
-  std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
-    if (a.head != b.head) return a.head < b.head;
-    return width > 8 && std::memcmp(base + std::size_t{a.index} * width + 8,
-                                    base + std::size_t{b.index} * width + 8, width - 8) < 0;
-  });
-  for (const Item& item : order) {
-    const std::size_t i = item.index;
-    const std::span<const uint8_t> value(base + i * width, width - 4);
+  const uint32_t length = static_cast<uint32_t>(width);
+  std::vector<btree::SortSlot> order(entries.size() / width);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = btree::sort_slot(entries.data() + i * width, length);
+  btree::sort_slots(order.data(), order.data() + order.size(), length);
+  for (const btree::SortSlot& slot : order) {
+    const std::span<const uint8_t> value(slot.entry, width - 4);
     const uint8_t* r = value.data() + value.size();
     const uint32_t recno = uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3];
     if (duplicates != nullptr) {
