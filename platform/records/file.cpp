@@ -37,13 +37,15 @@ bool same(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 class KeyChanges {
  public:
   struct Edit {
-    const std::vector<uint8_t>* take_out = nullptr;  // the value whose entry is erased
-    const std::vector<uint8_t>* put_in = nullptr;    // the value whose entry is inserted
-    bool flush = false;                              // flushed by an undo
+    const std::vector<uint8_t>* take_out;  // the value whose entry is erased, or nullptr
+    const std::vector<uint8_t>* put_in;    // the value whose entry is inserted, or nullptr
+    bool flush;                            // flushed by an undo
   };
 
   KeyChanges(std::vector<std::unique_ptr<KeyFile>>& keys, uint32_t recno)
-      : keys_(keys), recno_(recno), count_(keys.size()) {}
+      : keys_(keys), recno_(recno), count_(keys.size()) {
+    std::fill_n(edits_.begin(), count_, Edit{nullptr, nullptr, false});
+  }
 
   Edit& operator[](std::size_t k) { return edits_[k]; }
 
@@ -99,10 +101,11 @@ class KeyChanges {
   };
   std::vector<std::unique_ptr<KeyFile>>& keys_;
   uint32_t recno_;
-  // Fixed arrays: a bulk ADD makes one of these for every record.
+  // Fixed arrays, as many of their entries set as the file has keys (edits_) or done_count_
+  // says (done_): every write makes one of these, and appends by the thousand.
   std::size_t count_;
-  std::array<Edit, DataFile::kMaxKeys> edits_{};
-  std::array<Done, 2 * DataFile::kMaxKeys> done_{};
+  std::array<Edit, DataFile::kMaxKeys> edits_;
+  std::array<Done, 2 * DataFile::kMaxKeys> done_;
   std::size_t done_count_ = 0;
   std::size_t failed_ = std::numeric_limits<std::size_t>::max();
 };
@@ -229,6 +232,7 @@ struct File::Opened {
   // A rewrite's old slot, kept for the same reason: a transfer rewrites its cemetery record
   // after every grave.
   std::vector<uint8_t> old_slot;
+  std::vector<uint8_t> position_value;  // see position_at()
   // Entries of ADDs kept back from the trees, per key, as insert_in_key_order() takes them;
   // the records they come from, and how many may be kept before they go in.
   std::vector<std::vector<uint8_t>> kept;
@@ -246,20 +250,45 @@ struct File::Opened {
 struct File::Point {
   enum Kind { kUnpositioned, kBeforeFirst, kAfterLast, kAt };
   Kind kind = kUnpositioned;
-  std::vector<uint8_t> value;
-  uint32_t lo = 0;  // NEXT reads the first entry >= (value, lo)
-  uint32_t hi = 0;  // PREVIOUS reads the last entry <= (value, hi)
+  std::vector<uint8_t> value;  // while hinted, the cursor's value stands for it
+  uint32_t lo = 0;             // NEXT reads the first entry >= (value, lo)
+  uint32_t hi = 0;             // PREVIOUS reads the last entry <= (value, hi)
   // When set, the cursor names the entry (value, lo - 1) the position lies just after.
   bool hinted = false;
   Cursor cursor;
   Cursor spare;  // a cursor's room, reused step after step
+  // A read looks one entry on to tell whether it was the last; the next read the same way
+  // goes there. Kept while hinted and nothing has changed a key since.
+  bool looked_ahead = false;
+  bool ahead_forward = false;
+  Cursor ahead;  // !valid(): there is none
 
   void at(std::span<const uint8_t> v, uint32_t recno) {
     kind = kAt;
-    value.assign(v.begin(), v.end());
+    if (v.empty())
+      value.clear();  // record number order: every write comes here, and clear() is no call
+    else
+      value.assign(v.begin(), v.end());
     lo = recno + 1;
     hi = recno - 1;
     hinted = false;
+    looked_ahead = false;
+  }
+
+  // At the cursor's entry, its value not copied.
+  void at_cursor() {
+    kind = kAt;
+    lo = cursor.recno() + 1;
+    hi = cursor.recno() - 1;
+    hinted = true;
+    looked_ahead = false;
+  }
+
+  // The keys changed: the cursor may no longer name an entry, the position stays.
+  void keys_changed() {
+    if (hinted) value.assign(cursor.value().begin(), cursor.value().end());
+    hinted = false;
+    looked_ahead = false;
   }
 };
 
@@ -302,6 +331,8 @@ std::string File::name() const { return std::string(name_variable_); }
 
 KeyFile* File::key_file(std::size_t index) {
   if (!files_ || index >= files_->keys.size()) return nullptr;
+  // The caller may change the key.
+  keys_changing();
   if (Outcome o = put_kept_back(); !o.ok()) finish(o.code, o.detail);
   return files_->keys[index].get();
 }
@@ -409,6 +440,7 @@ Outcome File::recover() {
 
 Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) {
   *duplicates_code = kOk;
+  keys_changing();
   Opened& f = *files_;
   std::vector<std::unique_ptr<KeyFile::Builder>> builders(f.keys.size());
   for (std::size_t i = 0; i < f.keys.size(); ++i) {
@@ -441,7 +473,7 @@ Outcome File::rebuild_keys(int* duplicates_code, const std::vector<bool>* only) 
   }));
   std::string listing;
   for (const std::string& l : listings) listing += l;
-  position_->hinted = false;
+  position_->keys_changed();
   // A repair of some keys leaves the list of the last rebuild as it is.
   if (only != nullptr) return {};
   TMB_TRY(write_duplicates_list(listing, duplicates_code));
@@ -490,6 +522,7 @@ bool File::appended_keys_suffice() const {
 
 Outcome File::add_appended_keys(int* duplicates_code) {
   *duplicates_code = kOk;
+  keys_changing();
   Opened& f = *files_;
   DataFile& data = *f.data;
   const std::size_t nkeys = decl_.keys.size();
@@ -527,7 +560,7 @@ Outcome File::add_appended_keys(int* duplicates_code) {
   TMB_TRY(each_key_at_once(storage_.allows_threads(), all, add_entries));
   std::string listing;
   for (const std::string& l : listings) listing += l;
-  position_->hinted = false;
+  position_->keys_changed();
   TMB_TRY(write_duplicates_list(listing, duplicates_code));
   keys_rebuilt(listing.empty());
   return {};
@@ -697,9 +730,17 @@ void File::position_at(uint32_t recno, const uint8_t* record) {
     return;
   }
   const KeyDecl& k = decl_.keys[order_];
-  std::vector<uint8_t> value(key_value_length(decl_, k));
-  if (encode_key(decl_, k, record, value.data())) position_->at(value, recno);
+  // Encoded into room kept from one call to the next, which takes the place of the
+  // position's value when the record is keyed.
+  std::vector<uint8_t>& value = files_->position_value;
+  value.resize(key_value_length(decl_, k));
+  if (!encode_key(decl_, k, record, value.data())) return;
+  Point& p = *position_;
+  p.at({}, recno);
+  std::swap(p.value, value);
 }
+
+void File::keys_changing() { position_->looked_ahead = false; }
 
 bool File::order_empty() const {
   if (!files_) return true;
@@ -727,7 +768,9 @@ Outcome File::step(bool forward, uint32_t* recno) {
         if (!forward) TMB_TRY(from_key(kf.last(&c)));
         break;
       case Point::kAt:
-        if (p.hinted) {
+        if (p.hinted && p.looked_ahead && p.ahead_forward == forward) {
+          std::swap(c, p.ahead);
+        } else if (p.hinted) {
           c = p.cursor;
           TMB_TRY(from_key(forward ? kf.next(&c) : kf.prev(&c)));
         } else if (forward) {
@@ -738,14 +781,14 @@ Outcome File::step(bool forward, uint32_t* recno) {
         }
         break;
     }
+    p.looked_ahead = false;
     if (!c.valid()) {
       p.kind = forward ? Point::kAfterLast : Point::kBeforeFirst;
       p.hinted = false;
       return {};
     }
-    p.at(c.value(), c.recno());
     std::swap(p.cursor, c);
-    p.hinted = true;
+    p.at_cursor();
     *recno = p.cursor.recno();
     return {};
   }
@@ -795,7 +838,7 @@ Outcome File::step(bool forward, uint32_t* recno) {
 
 int File::read_on(bool forward) {
   if (!files_) return finish(kFileNotOpen, name());
-  if (order_ >= 0) {
+  if (order_ >= 0 && files_->kept_records > 0) {
     if (Outcome o = put_kept_back(); !o.ok()) return finish(o.code, o.detail);
   }
   uint32_t recno = 0;
@@ -815,10 +858,15 @@ int File::read_on(bool forward) {
   bool more = false;
   if (order_ >= 0 && position_->hinted) {
     KeyFile& kf = *files_->keys[order_];
-    Cursor& c = position_->spare;
-    c = position_->cursor;
-    if (Outcome o = from_key(forward ? kf.next(&c) : kf.prev(&c)); !o.ok())
+    Point& p = *position_;
+    Cursor& c = p.ahead;
+    c = p.cursor;
+    if (const KeyStatus s = forward ? kf.next(&c) : kf.prev(&c); !s.ok()) {
+      const Outcome o = from_key(s);
       return finish(o.code, o.detail);
+    }
+    p.looked_ahead = true;
+    p.ahead_forward = forward;
     more = c.valid();
     // Readers mostly go on: the next record is on its way while they look at this one.
     if (more) files_->data->will_read_slot(c.recno());
@@ -942,6 +990,7 @@ Outcome File::begin_write() {
 }
 
 Outcome File::write_record(bool keyed, bool rewrite) {
+  keys_changing();
   Opened& f = *files_;
   DataFile& data = *f.data;
   const uint8_t* record = buffer_.data();
@@ -1052,7 +1101,7 @@ Outcome File::write_record(bool keyed, bool rewrite) {
   if (nkeys > 0 && keys_whole_) keys_cover_ = data.slot_count();
   current_ = recno;
   position_at(recno, record);
-  position_->hinted = false;
+  position_->keys_changed();
   eof_ = bof_ = false;
   return {};
 }
@@ -1100,10 +1149,10 @@ void File::keep_back(uint32_t recno, std::span<const bool> keyed) {
     if (!keyed[k]) continue;
     std::vector<uint8_t>& e = f.kept[k];
     const std::vector<uint8_t>& value = f.fresh[k];
-    const std::size_t at = e.size();
+    uint8_t number[4];
+    put_recno(number, recno);
     e.insert(e.end(), value.begin(), value.end());
-    e.resize(at + value.size() + 4);
-    put_recno(e.data() + at + value.size(), recno);
+    e.insert(e.end(), number, number + 4);
   }
   ++f.kept_records;
 }
@@ -1111,6 +1160,7 @@ void File::keep_back(uint32_t recno, std::span<const bool> keyed) {
 Outcome File::put_kept_back() {
   Opened& f = *files_;
   if (f.kept_records == 0) return {};
+  keys_changing();
   const std::size_t nkeys = f.keys.size();
   std::vector<std::size_t> keys;
   for (std::size_t k = 0; k < nkeys; ++k) {
@@ -1132,7 +1182,7 @@ Outcome File::put_kept_back() {
     throw;
   }
   f.drop_kept();
-  position_->hinted = false;
+  position_->keys_changed();
   if (!o.ok()) (void)repair_keys(std::vector<bool>(failed.begin(), failed.begin() + nkeys), true);
   return o;
 }
@@ -1162,6 +1212,7 @@ int File::erase() {
   if (!files_) return finish(kFileNotOpen, name());
   if (current_ == 0) return finish(kNoCurrentRecord, path_);
   if (Outcome o = put_kept_back(); !o.ok()) return finish(o.code, o.detail);
+  keys_changing();
   Opened& f = *files_;
   DataFile& data = *f.data;
   std::vector<uint8_t> old_slot;
@@ -1189,7 +1240,7 @@ int File::erase() {
   if (f.memo) f.memo->release(DataFile::link_of(old_slot.data()));
   data.note_freed(recno);
   current_ = 0;
-  position_->hinted = false;
+  position_->keys_changed();
   return finish(kOk);
 }
 

@@ -165,6 +165,9 @@ class File {
   int write_op(bool keyed, bool rewrite);
   Outcome close_files();
   void position_at(uint32_t recno, const uint8_t* record);
+  // Before anything that may change a key, however it ends: what a read looked ahead at is
+  // to be looked for again.
+  void keys_changing();
   Outcome step(bool forward, uint32_t* recno);
   int read_on(bool forward);
   void start_session();

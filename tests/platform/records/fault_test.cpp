@@ -36,6 +36,14 @@ FileOptions small_pages(storage::Storage* s) {
   return o;
 }
 
+// A cache of a few pages, so that reads and changes of the keys read pages and can fail half
+// way.
+FileOptions few_cached_pages(storage::Storage* s) {
+  FileOptions o = small_pages(s);
+  o.key_files.cache_bytes = 4 * 256;
+  return o;
+}
+
 // Twelve records, of which 9 and then 4 were deleted: the next new record takes slot 4;
 // then `more` records with blank tags and memos.
 Rows make_base(MemoryStorage& mem, int more = 0, const FileDecl& decl = person_decl()) {
@@ -302,10 +310,7 @@ TEST(TransientFailure, SessionGoesOn) {
         Rows before = make_base(mem, 300, *decl);
         FaultStorage faults(mem);
         Person rec;
-        // A cache of a few pages, so that changes of the keys read pages and can fail half way.
-        FileOptions options = small_pages(&faults);
-        options.key_files.cache_bytes = 4 * 256;
-        File file(*decl, rec.bytes(), options);
+        File file(*decl, rec.bytes(), few_cached_pages(&faults));
         ASSERT_EQ(OPEN(file), 0) << where;
         if (op.prepare) op.prepare(file, rec, &before);
         Rows after = before;
@@ -329,6 +334,85 @@ TEST(TransientFailure, SessionGoesOn) {
         if (HasFailure()) return;
       }
     }
+}
+
+// A read looks one entry on to know whether it read the last. After a change or a read that
+// failed, the next read finds what the keys now hold, or reports the failure that left them
+// broken; it never gives a record the keys do not lead to.
+TEST(ReadAfterFailure, FindsWhatTheKeysHold) {
+  enum Then { kNext, kNone };  // after success: the record after X, or none
+  struct Change {
+    const char* name;
+    std::function<int(File&, Person&)> run;  // on X, the record just read
+    Then then;
+  };
+  const Change changes[] = {
+      {"PUT moving X to the end",
+       [](File& f, Person& rec) {
+         rec.NAME = "ZZZZZZ";
+         return PUT(f);
+       },
+       kNone},
+      {"DELETE of X", [](File& f, Person&) { return DELETE(f); }, kNext},
+      {"BUILD", [](File& f, Person&) { return BUILD(f); }, kNext},
+      // X's successor is read when this succeeds; the NEXT after it reads the one after that.
+      {"NEXT", [](File& f, Person&) { return NEXT(f); }, kNext},
+  };
+  for (const FileDecl* decl : {&person_decl(), &person_decl_duplicates()})
+    for (const Change& change : changes)
+      for (bool for_good : {false, true}) {
+        bool fired = true;
+        for (uint64_t n = 1; fired && n < 600; ++n) {
+          const std::string where = std::string(change.name) + ", call " + std::to_string(n) +
+                                    (for_good ? " failing for good" : " failing once") +
+                                    (decl == &person_decl() ? "" : ", keys taking duplicates");
+          MemoryStorage mem;
+          Rows before = make_base(mem, 300, *decl);
+          FaultStorage faults(mem);
+          Person rec;
+          File file(*decl, rec.bytes(), few_cached_pages(&faults));
+          ASSERT_EQ(OPEN(file), 0) << where;
+          std::vector<int32_t> order;
+          SET(file.key(testing::kNameKey));
+          while (NEXT(file) == 0) order.push_back(POINTER(file));
+          ASSERT_GE(order.size(), 4u);
+          SET(file.key(testing::kNameKey));
+          ASSERT_EQ(NEXT(file), 0);
+          ASSERT_EQ(NEXT(file), 0);
+          ASSERT_EQ(POINTER(file), order[1]) << where;
+          faults.fail_at(n, kIoError, for_good);
+          const int code = change.run(file, rec);
+          fired = faults.fault_fired();
+          faults.clear_fault();
+          const bool is_next = std::string(change.name) == "NEXT";
+          const int read = NEXT(file);
+          if (code == 0) {
+            if (change.then == kNone) {
+              EXPECT_EQ(read, kNoMoreRecords) << where << ": " << error_detail();
+            } else {
+              ASSERT_EQ(read, 0) << where << ": " << error_detail();
+              EXPECT_EQ(POINTER(file), order[is_next ? 3 : 2]) << where;
+            }
+          } else if (read == 0) {
+            // A read that failed may have passed its record by.
+            const int32_t got = POINTER(file);
+            EXPECT_TRUE(got == order[2] || (is_next && got == order[3]))
+                << where << ": read record " << got << " after the failure";
+          } else {
+            // The storage works again: only keys that a failure left broken fail the read,
+            // before it reads anything.
+            EXPECT_EQ(read, kFileDamaged) << where << ": " << error_detail();
+            EXPECT_EQ(POINTER(file), order[1]) << where << ": the current record";
+          }
+          if (read == 0) {
+            auto it = before.find(static_cast<uint32_t>(POINTER(file)));
+            ASSERT_TRUE(it != before.end()) << where;
+            EXPECT_EQ(row_of(rec), it->second) << where;
+          }
+          if (HasFailure()) return;
+        }
+        EXPECT_FALSE(fired) << change.name << ": never ran without failing";
+      }
 }
 
 TEST(PutWrites, OnlyKeysWhoseValuesChanged) {

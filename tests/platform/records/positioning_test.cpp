@@ -187,7 +187,34 @@ INSTANTIATE_TEST_SUITE_P(
              "1 1 1 4"},
         Case{"DELETE leaves the position where the entry stood", "set name;next;next;del;next",
              "1 3 D 5"},
-        Case{"PUT without a current record", "get 0;put X 1 _", "e35 e77"}));
+        Case{"PUT without a current record", "get 0;put X 1 _", "e35 e77"},
+        // A read looks one entry on to know the end; what the next read finds must not
+        // depend on that.
+        Case{"NEXT after NEXT at the last record", "set name;skip 3;next;next;eof;next;eof;next",
+             "2 4 E1 e33 E1 e33"},
+        Case{"PREVIOUS after PREVIOUS at the first record", "setr name adams 1;prev;bof;prev;bof",
+             "1 B1 e33 B1"},
+        Case{"PREVIOUS after NEXT", "set name;next;next;prev;prev;bof", "1 3 1 e33 B1"},
+        Case{"NEXT after PREVIOUS", "set name;prev;prev;next;next;eof", "4 2 4 e33 E1"},
+        Case{"EOF then PREVIOUS", "setr name CLARK 4;next;eof;prev;eof;bof", "4 E1 2 E1 B0"},
+        Case{"past the end, then PREVIOUS", "setr name CLARK 4;next;next;prev;prev", "4 e33 4 2"},
+        Case{"SET between two NEXTs", "set name;next;setv name C;next;set name;next", "1 4 1"},
+        Case{"SKIP between two NEXTs", "set name;next;skip 1;next", "1 5"},
+        Case{"DELETE between two NEXTs", "set name;next;next;del;next;next", "1 3 D 5 2"},
+        Case{"DELETE of the last record read, then NEXT", "setr name CLARK 4;next;del;next;eof",
+             "4 D e33 E1"},
+        Case{"DELETE, then PREVIOUS", "set name;next;next;del;prev", "1 3 D 1"},
+        Case{"PUT keeping the value between two NEXTs", "set name;next;put ADAMS 11 A;next",
+             "1 1 3"},
+        Case{"PUT moving the record past the one after it",
+             "set name;next;put BAKER2 10 A;next;next", "1 1 4 e33"},
+        Case{"PUT taking the record out of the order", "set tag;next;put ADAMS 10 _;next;next;next",
+             "1 1 2 4 e33"},
+        Case{"PUT putting a record before the one read next",
+             "set tag;next;get 3;put Adams 30 Ab;set tag;next;next;next", "1 3 3 1 3 2"},
+        Case{"ADD between two NEXTs", "set name;next;add AARON 60 _;next;next", "1 6 1 3"},
+        Case{"a failed ADD between two NEXTs", "set name;next;add ZED 20 _;next", "1 e40 3"},
+        Case{"a failed PUT between two NEXTs", "set name;next;put ADAMS 20 A;next", "1 e40 3"}));
 
 TEST(PositioningEmpty, EofAndBofOnAnEmptyFile) {
   Script s;
