@@ -202,6 +202,9 @@ int change_directory(std::string_view path) {
 
 int file_path(std::string_view name, std::string* out) {
   const State& s = state();
+  // A name from the root lies on the current drive, as a directory from the root does.
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/') && s.current >= 0)
+    return file_path(std::string(1, char('A' + s.current)) + ":" + std::string(name), out);
   if (name.size() < 2 || name[1] != ':') {
     *out = std::string(name);
     return 0;

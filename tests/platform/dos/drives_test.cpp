@@ -132,6 +132,11 @@ TEST_F(Drives, FileNamesOnADriveLieInItsCurrentDirectoryOrBelowItsRoot) {
       {"C:F.DAT", kInvalidDrive, ""},
       {"F.DAT", 0, "F.DAT"},
       {"DIR\\F.DAT", 0, "DIR\\F.DAT"},
+      // From the root of the current drive, A.
+      {"\\F.DAT", 0, "/a/F.DAT"},
+      {"\\DATA\\F.DAT", 0, "F.DAT"},
+      {"/DATA/SUB/F.DAT", 0, "/a/DATA/SUB/F.DAT"},
+      {"\\..\\F.DAT", kPathNotFound, ""},
   };
   ASSERT_EQ(change_directory("B:\\DISK"), 0);
   ASSERT_EQ(change_directory("A:\\DATA"), 0);
