@@ -46,7 +46,8 @@ int change_directory(std::string_view path);
 // Where a file name that starts with a drive letter lies: "A:F.DAT" in drive A's current
 // directory, "A:\D\F.DAT" below its root, with "/" between the names; a name from "\" below
 // the current drive's root; a name in the current directory comes back without directory, any
-// other name without a drive letter as it is. The last name is kept as given. Returns 0, kInvalidDrive, or kPathNotFound for a ".." above the root.
+// other name without a drive letter as it is. The last name is kept as given. Returns 0,
+// kInvalidDrive, or kPathNotFound for a ".." above the root.
 int file_path(std::string_view name, std::string* out);
 
 // 'A' ... 'Z', or 0 with no current drive.
