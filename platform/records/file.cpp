@@ -167,12 +167,9 @@ KeyFileOptions key_options(const FileDecl& decl, std::size_t index, const KeyFil
   return o;
 }
 
-// Entries gathered for a key apart from its tree: the value bytes, then the record number high
-// byte first, so that comparing whole entries orders them by value, then record number, as
-// the tree does.
-void put_recno(uint8_t* at, uint32_t recno) {
-  for (int b = 0; b < 4; ++b) at[3 - b] = static_cast<uint8_t>(recno >> (8 * b));
-}
+// Entries gathered for a key apart from its tree are the value bytes, then the record number
+// high byte first (put_u32_be), so that comparing whole entries orders them by value, then
+// record number, as the tree does.
 
 // Inserts such entries, each `width` bytes, in key order: the inserts then walk the tree's
 // pages once, each page met while it is cached. For a unique key, `duplicates` takes the
@@ -187,8 +184,7 @@ Outcome insert_in_key_order(KeyFile& key, const std::vector<uint8_t>& entries, s
   btree::sort_slots(order.data(), order.data() + order.size(), length);
   for (const btree::SortSlot& slot : order) {
     const std::span<const uint8_t> value(slot.entry, width - 4);
-    const uint8_t* r = value.data() + value.size();
-    const uint32_t recno = uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3];
+    const uint32_t recno = get_u32_be(value.data() + value.size());
     if (duplicates != nullptr) {
       uint32_t other = 0;
       TMB_TRY(from_key(key.find_value(value, 0, &other)));
@@ -539,7 +535,7 @@ Outcome File::add_appended_keys(int* duplicates_code) {
         e.resize(at);
         continue;
       }
-      put_recno(e.data() + at + widths[k] - 4, recno);
+      put_u32_be(e.data() + at + widths[k] - 4, recno);
     }
     return {};
   };
@@ -1150,7 +1146,7 @@ void File::keep_back(uint32_t recno, std::span<const bool> keyed) {
     std::vector<uint8_t>& e = f.kept[k];
     const std::vector<uint8_t>& value = f.fresh[k];
     uint8_t number[4];
-    put_recno(number, recno);
+    put_u32_be(number, recno);
     e.insert(e.end(), value.begin(), value.end());
     e.insert(e.end(), number, number + 4);
   }
