@@ -43,9 +43,11 @@ struct Workload {
   double goal;        // ours / SQLite at most: of the whole, or of the median and p90 when sampled
   double worst_goal;  // of the worst operation, when sampled; 0: none
   bool sampled;       // per-operation times, pooled over the runs
-  bool reads_only;    // measured more than once on the same files: SQLite with and without mmap
-  uint64_t adds;      // graves it adds beyond N
-  int rounds;         // processes per side and run, the sides in turn (see Round)
+  // SQLite measured with and without mmap on the same store: the reading workloads on the same
+  // files, the transfers each into a master file of its own.
+  bool mapped_too;
+  uint64_t adds;  // graves it adds beyond N
+  int rounds;     // processes per side and run, the sides in turn (see Round)
 };
 
 constexpr Workload kWorkloads[] = {
@@ -57,8 +59,8 @@ constexpr Workload kWorkloads[] = {
     {5, "interactive ADD + sync", 1.0, 0, true, false, tmb::bench::kInteractiveAdds, 10},
     {6, "OPEN + first record, fresh process", 1.0, 0, false, true, 0, 1},
     // A whole TRANSFER on the scripted terminal; 8 works on a copy of the set 7 left.
-    {7, "TRANSFER a bulk disk of N graves into an empty set", 0.33, 0, false, false, 0, 1},
-    {8, "TRANSFER 5,000 graves into a set of N", 0.33, 0, false, false, 0, 1},
+    {7, "TRANSFER a bulk disk of N graves into an empty set", 0.33, 0, false, true, 0, 1},
+    {8, "TRANSFER 5,000 graves into a set of N", 0.33, 0, false, true, 0, 1},
 };
 constexpr double kOwnMemoryGoalMib = 128;
 
@@ -123,6 +125,19 @@ void write_line(int fd, const std::string& line) {
   ::_exit(0);
 }
 
+// In the child: what a transfer's master set holds, for transfer_contents_agree().
+[[noreturn]] void transfer_contents_child(int fd, const std::string& side,
+                                          const std::string& set_dir) {
+  try {
+    write_line(fd, "ok\n" + (is_ours(side)
+                                 ? tmb::bench::ours_transfer_contents(set_dir)
+                                 : tmb::bench::sqlite_transfer_contents(set_dir, setup_of(side))));
+  } catch (const std::exception& e) {
+    write_line(fd, std::string("error ") + e.what() + "\n");
+  }
+  ::_exit(0);
+}
+
 // Runs this program again with `args` after --child and returns what it wrote.
 std::string run_child(const std::vector<std::string>& args) {
   int p[2];
@@ -173,6 +188,20 @@ Measurement measure(const std::string& side, int workload, uint64_t n, const std
   return m;
 }
 
+// The first line where `b` differs from `a`, both shown.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  for (std::string l, m;;) {
+    const bool more_x = static_cast<bool>(std::getline(x, l)),
+               more_y = static_cast<bool>(std::getline(y, m));
+    if (!more_x && !more_y) break;
+    if (!more_x) l = "(end)";
+    if (!more_y) m = "(end)";
+    if (l != m) return "\n  expected " + l + "\n  found    " + m;
+  }
+  return std::string();
+}
+
 // The same records on every side, and the ones the data says: counts, each key's entries,
 // sampled records read back, and the graves that follow a few name prefixes (those compared
 // between the sides only). A side that left work undone or wrote it wrong stops the run.
@@ -201,18 +230,6 @@ void contents_agree(const std::vector<std::pair<std::string, std::string>>& side
                   "\n";
     }
   }
-  auto first_difference = [](const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    for (std::string l, m;;) {
-      const bool more_x = static_cast<bool>(std::getline(x, l)),
-                 more_y = static_cast<bool>(std::getline(y, m));
-      if (!more_x && !more_y) break;
-      if (!more_x) l = "(end)";
-      if (!more_y) m = "(end)";
-      if (l != m) return "\n  expected " + l + "\n  found    " + m;
-    }
-    return std::string();
-  };
   std::string first_order;
   for (std::size_t i = 0; i < sides.size(); ++i) {
     const auto& [side, dir] = sides[i];
@@ -234,6 +251,45 @@ void contents_agree(const std::vector<std::pair<std::string, std::string>>& side
                                first_difference(first_order, order));
     }
   }
+}
+
+// After a transfer every side's master set holds the graves and name entries of the disks,
+// and the same cemeteries, graves and names as the first side's.
+void transfer_contents_agree(const std::vector<std::pair<std::string, std::string>>& sides,
+                             int workload, uint64_t n) {
+  const std::string expected = tmb::bench::transfer_expected(workload, n);
+  std::string first;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const auto& [side, dir] = sides[i];
+    const std::string set_dir = workload == 8 ? dir + "/day" : dir;
+    const std::string out = run_child({"transfer-contents", side, set_dir}).substr(3);
+    const std::size_t split = out.find("--\n");
+    const std::string held = out.substr(0, split), rest = out.substr(split + 3);
+    if (held != expected) {
+      throw std::runtime_error(side + " transferred other records than the disk holds:" +
+                               first_difference(expected, held));
+    }
+    if (i == 0) first = rest;
+    if (rest != first) {
+      throw std::runtime_error(side + " holds another master set than " + sides[0].first + ":" +
+                               first_difference(first, rest));
+    }
+  }
+}
+
+// Each store's side, and with `mapped_too` SQLite's with mmap on the same store as well.
+std::vector<std::pair<std::string, std::string>> sides_of(
+    const std::map<std::string, std::string>& store, bool mapped_too) {
+  std::vector<std::pair<std::string, std::string>> sides;  // side, its store
+  for (const auto& [side, d] : store) {
+    sides.emplace_back(side, d);
+    if (!is_ours(side) && mapped_too) {
+      PeerSetup mapped = setup_of(side);
+      mapped.mmap = true;
+      sides.emplace_back(peer_side(mapped), d);
+    }
+  }
+  return sides;
 }
 
 struct Stats {
@@ -286,6 +342,10 @@ int main(int argc, char** argv) {
     q.names = std::stoull(argv[6]);
     q.with_names = std::string(argv[7]) == "1";
     contents_child(std::atoi(argv[2]), argv[4], q, argv[8]);
+  }
+  if (argc == 6 && std::string(argv[1]) == "--child" &&
+      std::string(argv[3]) == "transfer-contents") {
+    transfer_contents_child(std::atoi(argv[2]), argv[4], argv[5]);
   }
   std::string dir = "/tmp/tmb-bench";
   int runs = 3;
@@ -344,15 +404,7 @@ int main(int argc, char** argv) {
         }
         for (const Workload& w : kWorkloads) {
           if (!wanted.count(w.number)) continue;
-          std::vector<std::pair<std::string, std::string>> sides;  // side, its store
-          for (const auto& [side, d] : store) {
-            sides.emplace_back(side, d);
-            if (!is_ours(side) && w.reads_only) {
-              PeerSetup mapped = setup_of(side);
-              mapped.mmap = true;
-              sides.emplace_back(peer_side(mapped), d);
-            }
-          }
+          std::vector<std::pair<std::string, std::string>> sides = sides_of(store, w.mapped_too);
           // Rotated from run to run and workload to workload, so that no side always goes first.
           std::rotate(sides.begin(),
                       sides.begin() + static_cast<long>((run + w.number) % sides.size()),
@@ -383,6 +435,14 @@ int main(int argc, char** argv) {
                        static_cast<unsigned long long>(n), run + 1,
                        static_cast<unsigned long long>(q.graves),
                        q.with_names ? " and name entries" : "");
+        }
+        for (const int workload : {7, 8}) {
+          if (!wanted.count(workload)) continue;
+          transfer_contents_agree(sides_of(store, true), workload, n);
+          std::fprintf(stderr,
+                       "N=%llu run %d: every master set of workload %d holds the same graves"
+                       " and name entries\n",
+                       static_cast<unsigned long long>(n), run + 1, workload);
         }
       }
     }

@@ -66,5 +66,11 @@ void write_transfer_disks(const std::string& data, uint64_t n);
 Result ours_transfer(int workload, const std::string& dir, const std::string& data);
 Result sqlite_transfer(int workload, const std::string& dir, const std::string& data,
                        const PeerSetup& setup);
+// What a transfer's master set holds, every side alike: the counts of records and key entries
+// (as transfer_expected() says they must be), then "--", then every cemetery with three of its
+// graves and a sample of the name entries, compared between the sides.
+std::string transfer_expected(int workload, uint64_t n);
+std::string ours_transfer_contents(const std::string& set_dir);
+std::string sqlite_transfer_contents(const std::string& set_dir, const PeerSetup& setup);
 
 }  // namespace tmb::bench

@@ -227,6 +227,8 @@ std::string column(sqlite3_stmt* s, int c) {
   return t == nullptr ? std::string() : reinterpret_cast<const char*>(t);
 }
 
+}  // namespace
+
 // The row of a `SELECT *` from graves as our record holds it.
 std::string grave_row(sqlite3_stmt* s) {
   transfer::CemtdataRecord r;
@@ -247,7 +249,13 @@ std::string grave_row(sqlite3_stmt* s) {
   return grave_line(r);
 }
 
-}  // namespace
+std::string name_row(sqlite3_stmt* s) {
+  transfer::RemdexRecord r;
+  r.NAME = column(s, 0);
+  r.SOUNDEX = column(s, 1);
+  r.REC_NUM = sqlite3_column_int(s, 2);
+  return name_line(r);
+}
 
 std::string sqlite_contents(const std::string& dir, const ContentsQuery& q) {
   std::string out;
@@ -287,15 +295,7 @@ std::string sqlite_contents(const std::string& dir, const ContentsQuery& q) {
         names.prepare("SELECT name, soundex, rec_num FROM names WHERE rowid = ?1");
     for (int k = 0; k < q.samples; ++k) {
       sqlite3_bind_int64(by_row, 1, static_cast<int64_t>(sample_index(k, q.samples, q.names)) + 1);
-      if (sqlite3_step(by_row) == SQLITE_ROW) {
-        transfer::RemdexRecord r;
-        r.NAME = column(by_row, 0);
-        r.SOUNDEX = column(by_row, 1);
-        r.REC_NUM = sqlite3_column_int(by_row, 2);
-        out += name_line(r);
-      } else {
-        out += "not found";
-      }
+      out += sqlite3_step(by_row) == SQLITE_ROW ? name_row(by_row) : "not found";
       out += "\n";
       sqlite3_reset(by_row);
     }

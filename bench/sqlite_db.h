@@ -59,4 +59,9 @@ class Db {
   sqlite3* db_ = nullptr;
 };
 
+// The row of a `SELECT *` from graves as grave_line() shows our record; a row of name, soundex
+// and record number as name_line() shows a name entry.
+std::string grave_row(sqlite3_stmt* s);
+std::string name_row(sqlite3_stmt* s);
+
 }  // namespace tmb::bench

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/data.h"
 #include "bench/ours.h"
@@ -133,7 +135,9 @@ std::string_view column(sqlite3_stmt* s, int i) {
                       : std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
 }
 
-void bind(sqlite3_stmt* s, int i, std::string_view v) {
+// Not named bind: a std::string argument would bring std::bind in by argument-dependent
+// lookup, whose template matches better than the conversion, and nothing would be bound.
+void bind_text(sqlite3_stmt* s, int i, std::string_view v) {
   sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
@@ -155,21 +159,21 @@ void write_source_db(const std::string& data, uint64_t n, bool day) {
   db.exec("BEGIN");
   sqlite3_stmt* cem = db.prepare("INSERT INTO ldt VALUES(?,?,?)");
   for (int32_t c = 1; c <= (day ? static_cast<int32_t>(kDayCemeteries) : 250); ++c) {
-    bind(cem, 1, identifier(c));
-    bind(cem, 2, "CEMETERY " + std::to_string(c));
-    bind(cem, 3, "LOCATION OF CEMETERY " + std::to_string(c));
+    bind_text(cem, 1, identifier(c));
+    bind_text(cem, 2, "CEMETERY " + std::to_string(c));
+    bind_text(cem, 3, "LOCATION OF CEMETERY " + std::to_string(c));
     db.step_done(cem);
   }
   sqlite3_finalize(cem);
   sqlite3_stmt* ins = db.prepare("INSERT INTO fld VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
   for (uint64_t i = 0; i < n; ++i) {
     const Grave g = disk_grave(i, day);
-    bind(ins, 1, identifier(g.cemetery_num));
+    bind_text(ins, 1, identifier(g.cemetery_num));
     sqlite3_bind_int(ins, 2, g.add_num);
     const std::string* texts[] = {&g.last_name,    &g.first_name,  &g.soundex,      &g.day_of_birth,
                                   &g.mon_of_birth, &g.yr_of_birth, &g.day_of_death, &g.mon_of_death,
                                   &g.yr_of_death,  &g.war_veteran, &g.remarks};
-    for (int k = 0; k < 11; ++k) bind(ins, 3 + k, *texts[k]);
+    for (int k = 0; k < 11; ++k) bind_text(ins, 3 + k, *texts[k]);
     db.step_done(ins);
   }
   sqlite3_finalize(ins);
@@ -201,6 +205,11 @@ void copy_set(const std::string& from, const std::string& to, const std::string&
       copy_durably(e.path(), to + "/" + e.path().filename().string());
     }
   }
+}
+
+// The master database of a setup in a store: one for each setup measured on the store.
+std::string master_db(const std::string& dir, const PeerSetup& setup) {
+  return dir + (setup.mmap ? "/master-mmap.db" : "/master.db");
 }
 
 }  // namespace
@@ -264,11 +273,12 @@ Result ours_transfer(int workload, const std::string& dir, const std::string& da
 Result sqlite_transfer(int workload, const std::string& dir, const std::string& data,
                        const PeerSetup& setup) {
   const bool day = workload == 8;
-  std::string path = dir + "/master.db";
+  std::string path = master_db(dir, setup);
   if (day) {
     fs::create_directories(dir + "/day");
-    copy_durably(path, dir + "/day/master.db");
-    path = dir + "/day/master.db";
+    const std::string copy = master_db(dir + "/day", setup);
+    copy_durably(path, copy);
+    path = copy;
   }
   Result r;
   const auto t = Clock::now();
@@ -314,11 +324,11 @@ Result sqlite_transfer(int workload, const std::string& dir, const std::string& 
         if (sqlite3_step(find) == SQLITE_ROW) {
           last_add = sqlite3_column_int(find, 0);
         } else {
-          bind(described, 1, id);
+          bind_text(described, 1, id);
           const bool found = sqlite3_step(described) == SQLITE_ROW;
           sqlite3_bind_int(add_cemetery, 1, number);
-          bind(add_cemetery, 2, found ? column(described, 0) : "");
-          bind(add_cemetery, 3, found ? column(described, 1) : "");
+          bind_text(add_cemetery, 2, found ? column(described, 0) : "");
+          bind_text(add_cemetery, 3, found ? column(described, 1) : "");
           sqlite3_reset(described);
           db.step_done(add_cemetery);
           last_add = 0;
@@ -329,7 +339,7 @@ Result sqlite_transfer(int workload, const std::string& dir, const std::string& 
       sqlite3_bind_int(add_grave, 1, number);
       sqlite3_bind_int(add_grave, 2, last_add);
       for (int c = 2; c <= 12; ++c) {
-        bind(add_grave, c + 1, column(rows, c));
+        bind_text(add_grave, c + 1, column(rows, c));
       }
       db.step_done(add_grave);
       const int64_t rec_num = sqlite3_last_insert_rowid(db.get());
@@ -349,8 +359,8 @@ Result sqlite_transfer(int workload, const std::string& dir, const std::string& 
             blank == std::string_view::npos ? name : name.substr(blank + 1);
         const std::string_view given =
             blank == std::string_view::npos ? std::string_view() : name.substr(0, blank);
-        bind(add_name, 1, std::string(word) + ", " + std::string(given));
-        bind(add_name, 2, shared::SOUNDEX(Text<30>(word)).str());
+        bind_text(add_name, 1, std::string(word) + ", " + std::string(given));
+        bind_text(add_name, 2, shared::SOUNDEX(Text<30>(word)).str());
         sqlite3_bind_int64(add_name, 3, rec_num);
         db.step_done(add_name);
       }
@@ -372,6 +382,142 @@ Result sqlite_transfer(int workload, const std::string& dir, const std::string& 
   }
   r.seconds = since(t);
   return r;
+}
+
+uint64_t transfer_names(uint64_t graves) {
+  uint64_t names = 0;
+  for (uint64_t i = 0; i < graves; i += 3) names += (i / 3) % 3 + 1;
+  return names;
+}
+
+std::string transfer_expected(int workload, uint64_t n) {
+  const bool day = workload == 8;
+  const uint64_t graves = n + (day ? kDayGraves : 0);
+  const uint64_t names = transfer_names(n) + (day ? transfer_names(kDayGraves) : 0);
+  std::string out;
+  for (const auto& [what, count] : {std::pair{"graves", graves}, std::pair{"names", names}}) {
+    out += std::string(what) + " " + std::to_string(count) + "\n";
+    for (int k = 1; k <= 3; ++k)
+      out += "key " + std::to_string(k) + " " + std::to_string(count) + "\n";
+  }
+  return out;
+}
+
+namespace {
+
+std::string cemetery_line(const transfer::CemLocRecord& r) {
+  return std::to_string(r.CEMT_ID_NUM) + '|' + r.CEMT_NAME.str() + '|' +
+         std::to_string(r.LAST_ADD) + '|' + r.LOCATION_DAT.str();
+}
+
+// Of each cemetery the first, a middle and the last grave.
+std::vector<int32_t> sampled_numbers(int32_t last_add) {
+  if (last_add <= 0) return {};
+  return {1, last_add / 2 + 1, last_add};
+}
+
+constexpr int kNameSamples = 200;
+
+}  // namespace
+
+std::string ours_transfer_contents(const std::string& set_dir) {
+  transfer::CemtdataRecord cmt;
+  transfer::CemLocRecord clc;
+  transfer::RemdexRecord rmx;
+  records::File graves(transfer::cemtdata_decl(), cmt.bytes());
+  records::File cemeteries(transfer::cem_loc_decl(), clc.bytes());
+  records::File names(transfer::remdex_decl(), rmx.bytes());
+  const std::string d = set_dir + "/MST_D.DAT", l = set_dir + "/MST_L.DAT",
+                    r = set_dir + "/MST_R.DAT";
+  graves.name_from(d);
+  cemeteries.name_from(l);
+  names.name_from(r);
+  for (records::File* f : {&graves, &cemeteries, &names}) check(records::OPEN(*f), "OPEN set");
+  std::string out;
+  for (const auto& [f, what] : {std::pair{&graves, "graves"}, std::pair{&names, "names"}}) {
+    out += std::string(what) + " " + std::to_string(f->record_count()) + "\n";
+    for (std::size_t k = 0; k < f->decl().keys.size(); ++k) {
+      out += "key " + std::to_string(k + 1) + " " + std::to_string(f->key_file(k)->entry_count()) +
+             "\n";
+    }
+  }
+  out += "--\ncemeteries " + std::to_string(cemeteries.record_count()) + "\n";
+  records::Key& by_id = cemeteries.key("ID_KEY");
+  records::Key& by_place = graves.key("CEMETERY_KEY");
+  records::SET(by_id);
+  while (records::NEXT(cemeteries) == records::kOk) {
+    out += cemetery_line(clc) + "\n";
+    for (const int32_t add : sampled_numbers(clc.LAST_ADD)) {
+      records::clear_variable(graves);
+      cmt.CEMETERY_NUM = clc.CEMT_ID_NUM;
+      cmt.ADD_NUM = add;
+      out += records::GET(graves, by_place) == records::kOk ? grave_line(cmt) : "not found";
+      out += "\n";
+    }
+  }
+  for (int k = 0; k < kNameSamples; ++k) {
+    const uint64_t i = sample_index(k, kNameSamples, names.record_count());
+    out += records::GET(names, static_cast<int32_t>(i + 1)) == records::kOk ? name_line(rmx)
+                                                                            : "not found";
+    out += "\n";
+  }
+  for (records::File* f : {&graves, &cemeteries, &names}) check(records::CLOSE(*f), "CLOSE set");
+  return out;
+}
+
+std::string sqlite_transfer_contents(const std::string& set_dir, const PeerSetup& setup) {
+  Db db(master_db(set_dir, setup));
+  auto count = [&](const std::string& sql) {
+    sqlite3_stmt* s = db.prepare(sql);
+    const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return n;
+  };
+  std::string out;
+  for (const auto& [table, indexes] :
+       {std::pair{"graves", std::vector<const char*>{"g_name", "g_cemetery", "g_sdx"}},
+        std::pair{"names", std::vector<const char*>{"n_name", "n_rec", "n_sdx"}}}) {
+    out += std::string(table) + " " +
+           std::to_string(count(std::string("SELECT count(*) FROM ") + table)) + "\n";
+    int k = 0;
+    for (const char* index : indexes) {
+      out += "key " + std::to_string(++k) + " " +
+             std::to_string(
+                 count(std::string("SELECT count(*) FROM ") + table + " INDEXED BY " + index)) +
+             "\n";
+    }
+  }
+  out += "--\ncemeteries " + std::to_string(count("SELECT count(*) FROM cemeteries")) + "\n";
+  sqlite3_stmt* cems =
+      db.prepare("SELECT id, name, last_add, location FROM cemeteries ORDER BY id");
+  sqlite3_stmt* by_place =
+      db.prepare("SELECT * FROM graves WHERE cemetery_num = ?1 AND add_num = ?2");
+  while (sqlite3_step(cems) == SQLITE_ROW) {
+    transfer::CemLocRecord c;
+    c.CEMT_ID_NUM = sqlite3_column_int(cems, 0);
+    c.CEMT_NAME = column(cems, 1);
+    c.LAST_ADD = sqlite3_column_int(cems, 2);
+    c.LOCATION_DAT = column(cems, 3);
+    out += cemetery_line(c) + "\n";
+    for (const int32_t add : sampled_numbers(c.LAST_ADD)) {
+      sqlite3_bind_int(by_place, 1, c.CEMT_ID_NUM);
+      sqlite3_bind_int(by_place, 2, add);
+      out += sqlite3_step(by_place) == SQLITE_ROW ? grave_row(by_place) : "not found";
+      out += "\n";
+      sqlite3_reset(by_place);
+    }
+  }
+  sqlite3_stmt* by_row = db.prepare("SELECT name, soundex, rec_num FROM names WHERE rowid = ?1");
+  const auto name_count = static_cast<uint64_t>(count("SELECT count(*) FROM names"));
+  for (int k = 0; k < kNameSamples; ++k) {
+    sqlite3_bind_int64(by_row, 1,
+                       static_cast<int64_t>(sample_index(k, kNameSamples, name_count)) + 1);
+    out += sqlite3_step(by_row) == SQLITE_ROW ? name_row(by_row) : "not found";
+    out += "\n";
+    sqlite3_reset(by_row);
+  }
+  for (sqlite3_stmt* s : {cems, by_place, by_row}) sqlite3_finalize(s);
+  return out;
 }
 
 }  // namespace tmb::bench
