@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -33,13 +34,14 @@ constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // Bytes written ahead of the stores of this process's writing views, by file system: they are
 // used on the disk but given back at close, so free space counts them as free.
+// Every store through a view changes its file's count, so a file keeps its file system's
+// counter at hand and changes it without a lock (the map's elements never move).
 struct Reserved {
   std::mutex mutex;
-  std::map<dev_t, uint64_t> bytes;
-  void change(dev_t dev, uint64_t from, uint64_t to) {
-    if (from == to) return;
+  std::map<dev_t, std::atomic<uint64_t>> bytes;
+  std::atomic<uint64_t>& of(dev_t dev) {
     std::lock_guard<std::mutex> hold(mutex);
-    bytes[dev] = bytes[dev] + to - from;
+    return bytes[dev];
   }
 };
 Reserved& reserved() {
@@ -283,7 +285,12 @@ class PosixFile final : public RandomFile {
   static constexpr uint64_t kSpareForViews = uint64_t{64} << 20;
 
   void note_reserved(uint64_t bytes) {
-    reserved().change(device_, reserved_, bytes);
+    if (bytes == reserved_) return;
+    if (reserved_on_ == nullptr || reserved_device_ != device_) {
+      reserved_on_ = &reserved().of(device_);
+      reserved_device_ = device_;
+    }
+    reserved_on_->fetch_add(bytes - reserved_, std::memory_order_relaxed);
     reserved_ = bytes;
   }
 
@@ -440,6 +447,8 @@ class PosixFile final : public RandomFile {
   uint64_t stored_until_ = 0;  // the end of what was stored or written through this handle
   uint64_t reserved_ = 0;      // zeros beyond it, counted in reserved()
   dev_t device_ = 0;
+  std::atomic<uint64_t>* reserved_on_ = nullptr;  // reserved()'s count for reserved_device_
+  dev_t reserved_device_ = 0;
   bool synced_since_fill_ = true;
   uint64_t stretch_ahead_ = kLeastAhead;
   const uint8_t* reading_ = nullptr;
@@ -555,10 +564,7 @@ class PosixStorage final : public Storage {
 uint64_t reserved_ahead(const std::string& directory) {
   struct stat st;
   if (::stat(resolve_ignoring_case(directory).c_str(), &st) != 0) return 0;
-  Reserved& r = reserved();
-  std::lock_guard<std::mutex> hold(r.mutex);
-  auto it = r.bytes.find(st.st_dev);
-  return it == r.bytes.end() ? 0 : it->second;
+  return reserved().of(st.st_dev).load(std::memory_order_relaxed);
 }
 
 Storage& system_storage() {
