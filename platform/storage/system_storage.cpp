@@ -152,6 +152,7 @@ class PosixFile final : public RandomFile {
       if (p == MAP_FAILED) return nullptr;
       view_ = static_cast<uint8_t*>(p);
       view_offset_ = start;
+      handed_until_ = std::min(handed_until_, start);
       // What the file holds is backed already; beyond its end zeros are written ahead.
       backed_until_ = std::clamp<uint64_t>(static_cast<uint64_t>(st.st_size), start, start + kView);
       filled_until_ = start;
@@ -216,6 +217,7 @@ class PosixFile final : public RandomFile {
   Status truncate(uint64_t length) override {
     note_reserved(0);
     stored_until_ = std::min(stored_until_, length);
+    if (handed_until_ != kNotHanded) handed_until_ = std::min(handed_until_, page_below(length));
     unmap();
     solid_until_ = 0;
     overwrites_only_ = false;
@@ -294,6 +296,19 @@ class PosixFile final : public RandomFile {
     reserved_ = bytes;
   }
 
+  // A long run of stores with no sync between would otherwise leave every page of it to the
+  // sync that ends it, which then waits for all of them: the pages stored so far go to the
+  // disk meanwhile, a stretch at a time, while the stores go on. Only a sync makes them
+  // durable, as before.
+  static constexpr uint64_t kHandOver = uint64_t{1} << 20;
+  void hand_over_stored() {
+    const uint64_t end = page_below(stored_until_);
+    if (handed_until_ == kNotHanded || end < handed_until_ + kHandOver) return;
+    (void)::sync_file_range(fd_, static_cast<off_t>(handed_until_),
+                            static_cast<off_t>(end - handed_until_), SYNC_FILE_RANGE_WRITE);
+    handed_until_ = end;
+  }
+
   void note_write(uint64_t end) {
     if (end > solid_until_) overwrites_only_ = false;
   }
@@ -309,6 +324,7 @@ class PosixFile final : public RandomFile {
     static const std::vector<uint8_t> zeros(kWritingAhead, 0);
     const uint64_t piece = synced_since_fill_ ? page_bytes() : kWritingAhead;
     if (backed_until_ < to) {
+      hand_over_stored();
       // Zeros go only beyond what the file holds now, whoever wrote it since.
       struct stat st;
       if (::fstat(fd_, &st) != 0) return false;
@@ -469,7 +485,9 @@ class PosixFile final : public RandomFile {
   uint64_t backed_until_ = 0;  // the writing view's bytes before this are in the file
   uint64_t filled_until_ = 0;  // and its pages before this are writable
   uint64_t stored_until_ = 0;  // the end of what was stored or written through this handle
-  uint64_t reserved_ = 0;      // zeros beyond it, counted in reserved()
+  static constexpr uint64_t kNotHanded = UINT64_MAX;
+  uint64_t handed_until_ = kNotHanded;  // stores before it are on their way to the disk
+  uint64_t reserved_ = 0;               // zeros beyond it, counted in reserved()
   dev_t device_ = 0;
   std::atomic<uint64_t>* reserved_on_ = nullptr;  // reserved()'s count for reserved_device_
   dev_t reserved_device_ = 0;

@@ -314,6 +314,48 @@ TEST_P(StorageBehaviour, WarmReadsAtTheEdgesOfTheFile) {
   }
 }
 
+// A long run of stores through the writing view with no sync between, as a bulk append makes:
+// its pages go to the disk a stretch at a time as it goes. Whatever was handed over so far, the
+// file holds exactly what was stored, read by this handle and another, after a truncation back
+// into what was handed over and the stores after it, and after the sync that ends the run.
+TEST_P(StorageBehaviour, LongRunsOfViewStoresReadBackWhole) {
+  std::unique_ptr<RandomFile> f, other;
+  ASSERT_TRUE(storage().open(path("L.DAT"), OpenMode::kCreate, &f).ok());
+  std::string model;
+  uint64_t end = 0;  // stored up to here
+  std::mt19937 rng(11);
+  auto store_until = [&](uint64_t to) {
+    while (end < to) {
+      std::string b(87 + rng() % 200, ' ');
+      for (char& c : b) c = static_cast<char>('a' + rng() % 26);
+      // The memory storage has no views: its callers write, as they do where a view fails.
+      if (uint8_t* view = f->map_for_writing(end, b.size())) {
+        std::memcpy(view, b.data(), b.size());
+      } else {
+        ASSERT_FALSE(real_) << "no view at " << end;
+        ASSERT_TRUE(f->write(end, bytes(b)).ok());
+      }
+      if (model.size() < end + b.size()) model.resize(end + b.size(), '\0');
+      model.replace(end, b.size(), b);
+      end += b.size();
+    }
+  };
+  auto holds_the_model = [&](const char* when) {
+    ASSERT_TRUE(f->truncate(end).ok()) << when;  // the room reserved ahead goes
+    model.resize(end);
+    ASSERT_EQ(read_all(*f), model) << when;
+    ASSERT_TRUE(storage().open(path("L.DAT"), OpenMode::kExisting, &other).ok());
+    ASSERT_EQ(read_all(*other), model) << when << ", through another handle";
+  };
+  store_until(uint64_t{5} << 20);
+  holds_the_model("after 5 MiB of stores");
+  end = (uint64_t{3} << 19) + 123;  // back into what went to the disk
+  store_until(uint64_t{4} << 20);
+  holds_the_model("after a truncation and more stores");
+  ASSERT_TRUE(f->sync().ok());
+  holds_the_model("after the sync");
+}
+
 // The views of the fault-injecting storage, over memory and over the real file system: stores
 // through the writing view are read back, survive a sync and a kill, and are dropped by a power
 // cut when unsynced; each view is a call that can fail.
