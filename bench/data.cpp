@@ -254,6 +254,14 @@ std::string grave_line(const transfer::CemtdataRecord& r) {
   return s + '|' + std::to_string(r.PRINT_PAGE) + '|' + r.REMARKS.str();
 }
 
+std::string counts_lines(const std::string& what, int64_t records,
+                         const std::vector<int64_t>& key_entries) {
+  std::string out = what + " " + std::to_string(records) + "\n";
+  for (std::size_t k = 0; k < key_entries.size(); ++k)
+    out += "key " + std::to_string(k + 1) + " " + std::to_string(key_entries[k]) + "\n";
+  return out;
+}
+
 std::string name_line(const transfer::RemdexRecord& r) {
   return r.NAME.str() + '|' + r.SOUNDEX.str() + '|' + std::to_string(r.REC_NUM);
 }

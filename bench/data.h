@@ -42,6 +42,9 @@ std::string names_path(const std::string& dir);
 // One record as both stores' contents show it: its fields without trailing blanks, joined by
 // '|', so that a field lost or cut anywhere shows.
 std::string grave_line(const transfer::CemtdataRecord& r);
+// "what N" and then "key K E" for each key, as every side and the expectation print counts.
+std::string counts_lines(const std::string& what, int64_t records,
+                         const std::vector<int64_t>& key_entries);
 std::string name_line(const transfer::RemdexRecord& r);
 // The k-th of `samples` indices spread over 0 .. count-1.
 uint64_t sample_index(int k, int samples, uint64_t count);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -202,6 +203,29 @@ std::string first_difference(const std::string& a, const std::string& b) {
   return std::string();
 }
 
+// Each side's child, run with args_of(side, store), prints what the store holds: the part
+// before "--" must be `expected`, the rest the same as the first side's; a store that differs
+// stops the run, its side and `held_wrong` or `differs` saying how.
+void stores_agree(
+    const std::vector<std::pair<std::string, std::string>>& sides, const std::string& expected,
+    const std::function<std::vector<std::string>(const std::string&, const std::string&)>& args_of,
+    const std::string& held_wrong, const std::string& differs) {
+  std::string first;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const auto& [side, dir] = sides[i];
+    const std::string out = run_child(args_of(side, dir)).substr(3);
+    const std::size_t split = out.find("--\n");
+    const std::string held = out.substr(0, split), rest = out.substr(split + 3);
+    if (held != expected)
+      throw std::runtime_error(side + " " + held_wrong + ":" + first_difference(expected, held));
+    if (i == 0) first = rest;
+    if (rest != first) {
+      throw std::runtime_error(side + " " + differs + " " + sides[0].first + ":" +
+                               first_difference(first, rest));
+    }
+  }
+}
+
 // The same records on every side, and the ones the data says: counts, each key's entries,
 // sampled records read back, and the graves that follow a few name prefixes (those compared
 // between the sides only). A side that left work undone or wrote it wrong stops the run.
@@ -210,9 +234,8 @@ void contents_agree(const std::vector<std::pair<std::string, std::string>>& side
   using namespace tmb::bench;
   std::string expected;
   auto counts = [&](const char* what, uint64_t count, std::size_t keys) {
-    expected += std::string(what) + " " + std::to_string(count) + "\n";
-    for (std::size_t k = 1; k <= keys; ++k)
-      expected += "key " + std::to_string(k) + " " + std::to_string(count) + "\n";
+    expected += counts_lines(what, static_cast<int64_t>(count),
+                             std::vector<int64_t>(keys, static_cast<int64_t>(count)));
   };
   counts("graves", q.graves, tmb::transfer::cemtdata_decl().keys.size());
   RecordReader graves(graves_path(data), sizeof(tmb::transfer::CemtdataRecord));
@@ -230,51 +253,30 @@ void contents_agree(const std::vector<std::pair<std::string, std::string>>& side
                   "\n";
     }
   }
-  std::string first_order;
-  for (std::size_t i = 0; i < sides.size(); ++i) {
-    const auto& [side, dir] = sides[i];
-    const std::vector<std::string> args = {"contents",
-                                           side,
-                                           std::to_string(q.graves),
-                                           std::to_string(q.names),
-                                           q.with_names ? "1" : "0",
-                                           dir};
-    const std::string out = run_child(args).substr(3);
-    const std::size_t split = out.find("--\n");
-    const std::string held = out.substr(0, split), order = out.substr(split + 3);
-    if (held != expected)
-      throw std::runtime_error(
-          side + " holds other records than it was given:" + first_difference(expected, held));
-    if (i == 0) first_order = order;
-    if (order != first_order) {
-      throw std::runtime_error(side + " reads other graves by name than " + sides[0].first + ":" +
-                               first_difference(first_order, order));
-    }
-  }
+  stores_agree(
+      sides, expected,
+      [&](const std::string& side, const std::string& dir) {
+        return std::vector<std::string>{"contents",
+                                        side,
+                                        std::to_string(q.graves),
+                                        std::to_string(q.names),
+                                        q.with_names ? "1" : "0",
+                                        dir};
+      },
+      "holds other records than it was given", "reads other graves by name than");
 }
 
 // After a transfer every side's master set holds the graves and name entries of the disks,
 // and the same cemeteries, graves and names as the first side's.
 void transfer_contents_agree(const std::vector<std::pair<std::string, std::string>>& sides,
                              int workload, uint64_t n) {
-  const std::string expected = tmb::bench::transfer_expected(workload, n);
-  std::string first;
-  for (std::size_t i = 0; i < sides.size(); ++i) {
-    const auto& [side, dir] = sides[i];
-    const std::string set_dir = workload == 8 ? dir + "/day" : dir;
-    const std::string out = run_child({"transfer-contents", side, set_dir}).substr(3);
-    const std::size_t split = out.find("--\n");
-    const std::string held = out.substr(0, split), rest = out.substr(split + 3);
-    if (held != expected) {
-      throw std::runtime_error(side + " transferred other records than the disk holds:" +
-                               first_difference(expected, held));
-    }
-    if (i == 0) first = rest;
-    if (rest != first) {
-      throw std::runtime_error(side + " holds another master set than " + sides[0].first + ":" +
-                               first_difference(first, rest));
-    }
-  }
+  stores_agree(
+      sides, tmb::bench::transfer_expected(workload, n),
+      [&](const std::string& side, const std::string& dir) {
+        return std::vector<std::string>{"transfer-contents", side,
+                                        workload == 8 ? dir + "/day" : dir};
+      },
+      "transferred other records than the disk holds", "holds another master set than");
 }
 
 // Each store's side, and with `mapped_too` SQLite's with mmap on the same store as well.

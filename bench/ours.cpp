@@ -153,18 +153,18 @@ std::size_t ours_memory_budget(int workload) {
   return keys * (o.cache_bytes + (workload == 2 ? o.build_budget : 0));
 }
 
+std::string ours_counts(File& f, const std::string& what) {
+  std::vector<int64_t> entries;
+  for (std::size_t k = 0; k < f.decl().keys.size(); ++k)
+    entries.push_back(static_cast<int64_t>(f.key_file(k)->entry_count()));
+  return counts_lines(what, static_cast<int64_t>(f.record_count()), entries);
+}
+
 std::string ours_contents(const std::string& dir, const ContentsQuery& q) {
   std::string out;
-  auto counts = [&](File& f, const char* what) {
-    out += std::string(what) + " " + std::to_string(f.record_count()) + "\n";
-    for (std::size_t k = 0; k < f.decl().keys.size(); ++k) {
-      out += "key " + std::to_string(k + 1) + " " + std::to_string(f.key_file(k)->entry_count()) +
-             "\n";
-    }
-  };
   Graves g(dir);
   check(OPEN(g.file), "OPEN");
-  counts(g.file, "graves");
+  out += ours_counts(g.file, "graves");
   Key& by_place = g.file.key("CEMETERY_KEY");
   for (int k = 0; k < q.samples; ++k) {
     const Grave want = grave(sample_index(k, q.samples, q.graves));
@@ -180,7 +180,7 @@ std::string ours_contents(const std::string& dir, const ContentsQuery& q) {
     const std::string name = dir + "/CEMT_R";
     names.name_from(name);
     check(OPEN(names), "OPEN");
-    counts(names, "names");
+    out += ours_counts(names, "names");
     for (int k = 0; k < q.samples; ++k) {
       const uint64_t i = sample_index(k, q.samples, q.names);
       out += GET(names, static_cast<int32_t>(i + 1)) == kOk ? name_line(rec) : "not found";

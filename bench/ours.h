@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace tmb::records {
+class File;
+}  // namespace tmb::records
+
 namespace tmb::bench {
 
 struct Result {
@@ -59,6 +63,8 @@ struct ContentsQuery {
   int samples = 100, prefixes = 20;
 };
 std::string ours_contents(const std::string& dir, const ContentsQuery& q);
+// The counts_lines() of an open file: its records and each key's entries.
+std::string ours_counts(records::File& f, const std::string& what);
 std::string sqlite_contents(const std::string& dir, const ContentsQuery& q);
 
 // The transfer workloads 7 and 8 (bench/transfer.cpp), and their data disks, made once per N.

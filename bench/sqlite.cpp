@@ -257,26 +257,25 @@ std::string name_row(sqlite3_stmt* s) {
   return name_line(r);
 }
 
+int64_t Db::count(const std::string& sql) {
+  sqlite3_stmt* s = prepare(sql);
+  const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  return n;
+}
+
+std::string sqlite_counts(Db& db, const std::string& what, const std::string& table,
+                          std::initializer_list<const char*> indexes) {
+  std::vector<int64_t> entries;
+  for (const char* index : indexes)
+    entries.push_back(db.count("SELECT count(*) FROM " + table + " INDEXED BY " + index));
+  return counts_lines(what, db.count("SELECT count(*) FROM " + table), entries);
+}
+
 std::string sqlite_contents(const std::string& dir, const ContentsQuery& q) {
   std::string out;
-  // Each index counted through itself, in the order of our keys.
-  auto counts = [&](Db& db, const char* what, const char* table,
-                    std::initializer_list<const char*> indexes) {
-    auto count = [&](const std::string& sql) {
-      sqlite3_stmt* s = db.prepare(sql);
-      const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-      sqlite3_finalize(s);
-      return std::to_string(n);
-    };
-    out += std::string(what) + " " + count(std::string("SELECT count(*) FROM ") + table) + "\n";
-    int k = 0;
-    for (const char* index : indexes) {
-      out += "key " + std::to_string(++k) + " " +
-             count(std::string("SELECT count(*) FROM ") + table + " INDEXED BY " + index) + "\n";
-    }
-  };
   Db db(dir + "/graves.db");
-  counts(db, "graves", "graves", {"g_name", "g_cemetery", "g_sdx"});
+  out += sqlite_counts(db, "graves", "graves", {"g_name", "g_cemetery", "g_sdx"});
   sqlite3_stmt* by_place =
       db.prepare("SELECT * FROM graves WHERE cemetery_num = ?1 AND add_num = ?2");
   for (int k = 0; k < q.samples; ++k) {
@@ -290,7 +289,7 @@ std::string sqlite_contents(const std::string& dir, const ContentsQuery& q) {
   sqlite3_finalize(by_place);
   if (q.with_names) {
     Db names(dir + "/names.db");
-    counts(names, "names", "names", {"n_name", "n_rec", "n_sdx"});
+    out += sqlite_counts(names, "names", "names", {"n_name", "n_rec", "n_sdx"});
     sqlite3_stmt* by_row =
         names.prepare("SELECT name, soundex, rec_num FROM names WHERE rowid = ?1");
     for (int k = 0; k < q.samples; ++k) {

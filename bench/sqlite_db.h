@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +46,8 @@ class Db {
     sqlite3_reset(s);
   }
   sqlite3* get() { return db_; }
+  // The one number a query such as "SELECT count(*) ..." gives; -1 when it gives none.
+  int64_t count(const std::string& sql);
 
   // Before any statement of the workload; the journal mode of a WAL database stays in its
   // file, the rollback journal's mode is the connection's own.
@@ -62,6 +66,10 @@ class Db {
 // The row of a `SELECT *` from graves as grave_line() shows our record; a row of name, soundex
 // and record number as name_line() shows a name entry.
 std::string grave_row(sqlite3_stmt* s);
+// The counts_lines() of a table: its rows, then each index's entries counted through it, in
+// the order of our keys.
+std::string sqlite_counts(Db& db, const std::string& what, const std::string& table,
+                          std::initializer_list<const char*> indexes);
 std::string name_row(sqlite3_stmt* s);
 
 }  // namespace tmb::bench

@@ -394,13 +394,13 @@ std::string transfer_expected(int workload, uint64_t n) {
   const bool day = workload == 8;
   const uint64_t graves = n + (day ? kDayGraves : 0);
   const uint64_t names = transfer_names(n) + (day ? transfer_names(kDayGraves) : 0);
-  std::string out;
-  for (const auto& [what, count] : {std::pair{"graves", graves}, std::pair{"names", names}}) {
-    out += std::string(what) + " " + std::to_string(count) + "\n";
-    for (int k = 1; k <= 3; ++k)
-      out += "key " + std::to_string(k) + " " + std::to_string(count) + "\n";
-  }
-  return out;
+  // Every key of both files gives every record an entry.
+  auto all = [](uint64_t count, const records::FileDecl& decl) {
+    return std::vector<int64_t>(decl.keys.size(), static_cast<int64_t>(count));
+  };
+  return counts_lines("graves", static_cast<int64_t>(graves),
+                      all(graves, transfer::cemtdata_decl())) +
+         counts_lines("names", static_cast<int64_t>(names), all(names, transfer::remdex_decl()));
 }
 
 namespace {
@@ -433,14 +433,7 @@ std::string ours_transfer_contents(const std::string& set_dir) {
   cemeteries.name_from(l);
   names.name_from(r);
   for (records::File* f : {&graves, &cemeteries, &names}) check(records::OPEN(*f), "OPEN set");
-  std::string out;
-  for (const auto& [f, what] : {std::pair{&graves, "graves"}, std::pair{&names, "names"}}) {
-    out += std::string(what) + " " + std::to_string(f->record_count()) + "\n";
-    for (std::size_t k = 0; k < f->decl().keys.size(); ++k) {
-      out += "key " + std::to_string(k + 1) + " " + std::to_string(f->key_file(k)->entry_count()) +
-             "\n";
-    }
-  }
+  std::string out = ours_counts(graves, "graves") + ours_counts(names, "names");
   out += "--\ncemeteries " + std::to_string(cemeteries.record_count()) + "\n";
   records::Key& by_id = cemeteries.key("ID_KEY");
   records::Key& by_place = graves.key("CEMETERY_KEY");
@@ -467,27 +460,9 @@ std::string ours_transfer_contents(const std::string& set_dir) {
 
 std::string sqlite_transfer_contents(const std::string& set_dir, const PeerSetup& setup) {
   Db db(master_db(set_dir, setup));
-  auto count = [&](const std::string& sql) {
-    sqlite3_stmt* s = db.prepare(sql);
-    const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    return n;
-  };
-  std::string out;
-  for (const auto& [table, indexes] :
-       {std::pair{"graves", std::vector<const char*>{"g_name", "g_cemetery", "g_sdx"}},
-        std::pair{"names", std::vector<const char*>{"n_name", "n_rec", "n_sdx"}}}) {
-    out += std::string(table) + " " +
-           std::to_string(count(std::string("SELECT count(*) FROM ") + table)) + "\n";
-    int k = 0;
-    for (const char* index : indexes) {
-      out += "key " + std::to_string(++k) + " " +
-             std::to_string(
-                 count(std::string("SELECT count(*) FROM ") + table + " INDEXED BY " + index)) +
-             "\n";
-    }
-  }
-  out += "--\ncemeteries " + std::to_string(count("SELECT count(*) FROM cemeteries")) + "\n";
+  std::string out = sqlite_counts(db, "graves", "graves", {"g_name", "g_cemetery", "g_sdx"}) +
+                    sqlite_counts(db, "names", "names", {"n_name", "n_rec", "n_sdx"});
+  out += "--\ncemeteries " + std::to_string(db.count("SELECT count(*) FROM cemeteries")) + "\n";
   sqlite3_stmt* cems =
       db.prepare("SELECT id, name, last_add, location FROM cemeteries ORDER BY id");
   sqlite3_stmt* by_place =
@@ -508,7 +483,7 @@ std::string sqlite_transfer_contents(const std::string& set_dir, const PeerSetup
     }
   }
   sqlite3_stmt* by_row = db.prepare("SELECT name, soundex, rec_num FROM names WHERE rowid = ?1");
-  const auto name_count = static_cast<uint64_t>(count("SELECT count(*) FROM names"));
+  const auto name_count = static_cast<uint64_t>(db.count("SELECT count(*) FROM names"));
   for (int k = 0; k < kNameSamples; ++k) {
     sqlite3_bind_int64(by_row, 1,
                        static_cast<int64_t>(sample_index(k, kNameSamples, name_count)) + 1);
