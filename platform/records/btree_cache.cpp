@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/records/btree_page.h"
+#include "platform/storage/huge_mapping.h"
 
 namespace tmb::records::btree {
 
@@ -50,7 +51,7 @@ constexpr bool kSlabsByDefault = true;
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+using storage::kHugePage;
 // Smaller slabs are made present this much at a time as their pages are first taken: the
 // system zeroes each page it gives, and a process that reads a few pages of a key (the first
 // query of a fresh process) should not wait for a slab's worth.
@@ -107,20 +108,13 @@ void PagePool::grow() {
   const std::size_t bytes =
       std::max<std::size_t>(std::min(std::max(next_bytes_, least), kHugePage), page_size_);
   const bool huge = bytes == kHugePage;
-  // A huge page must start on its own boundary: map more and cut to it.
-  const std::size_t mapped = huge ? bytes + kHugePage : bytes;
-  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // A huge page must start on its own boundary.
+  constexpr int kProt = PROT_READ | PROT_WRITE, kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+  void* p = huge ? storage::map_on_huge_boundary(bytes, kProt, kFlags, -1)
+                 : ::mmap(nullptr, bytes, kProt, kFlags, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   auto* at = static_cast<uint8_t*>(p);
-  if (huge) {
-    auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + kHugePage - 1) &
-                                               ~(kHugePage - 1));
-    if (aligned > at) ::munmap(at, static_cast<std::size_t>(aligned - at));
-    const std::size_t tail = mapped - static_cast<std::size_t>(aligned - at) - bytes;
-    if (tail > 0) ::munmap(aligned + bytes, tail);
-    at = aligned;
-    ::madvise(at, bytes, MADV_HUGEPAGE);
-  }
+  if (huge) ::madvise(at, bytes, MADV_HUGEPAGE);
   TMB_POISON(at, bytes);
   slabs_.emplace_back(at, bytes);
   unused_ = at;

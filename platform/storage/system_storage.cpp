@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/storage/huge_mapping.h"
 #include "platform/storage/resolve.h"
 #include "platform/storage/storage.h"
 
@@ -425,7 +426,9 @@ class PosixFile final : public RandomFile {
       // Room to grow, so that appends do not remap at every read; pages beyond the end are
       // never touched (known_size_ guards them).
       const uint64_t length = known_size_ + kReadingSlack;
-      void* p = map_on_huge_boundary(length);
+      // On a huge-page boundary: where the system's cache holds the file in huge units, a
+      // fresh process's first scattered reads then fault far less.
+      void* p = map_on_huge_boundary(length, PROT_READ, MAP_SHARED, fd_);
       if (p == MAP_FAILED) return false;
       // A fault then reads only its own page from the disk, never the pages ahead.
       ::madvise(p, length, MADV_RANDOM);
@@ -440,30 +443,6 @@ class PosixFile final : public RandomFile {
     if (!(last == first ? first_warm : heat_up(last) && first_warm)) return false;
     std::memcpy(out.data(), reading_ + offset, out.size());
     return true;
-  }
-
-  // The whole file to read, at an address on a huge-page boundary: where the system's cache
-  // holds the file in huge units, a fault then maps a whole unit at once instead of a few
-  // pages of it, so that a fresh process's first scattered reads fault ten times less.
-  void* map_on_huge_boundary(std::size_t length) {
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const std::size_t whole = page_above(length);
-    void* room = ::mmap(nullptr, whole + kHuge, PROT_NONE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (room == MAP_FAILED) return ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
-    auto* start = static_cast<uint8_t*>(room);
-    auto* at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) &
-                                          ~uintptr_t{kHuge - 1});
-    // Over the reserved room, which it replaces; the room's ends around it go back.
-    void* p = ::mmap(at, length, PROT_READ, MAP_SHARED | MAP_FIXED, fd_, 0);
-    if (p == MAP_FAILED) {
-      ::munmap(room, whole + kHuge);
-      return MAP_FAILED;
-    }
-    const auto before = static_cast<std::size_t>(at - start);
-    if (before > 0) ::munmap(start, before);
-    if (kHuge - before > 0) ::munmap(at + whole, kHuge - before);
-    return p;
   }
 
   void unmap() {
