@@ -958,29 +958,47 @@ class TreeWriter {
     l.open = true;
   }
 
-  // Pages usually come in ascending runs; they are gathered into one write per run.
+  // Pages come in the order of their numbers, but for an interior page, numbered when it
+  // fills and so written just before the leaf numbered before it. They are gathered in a
+  // window of kBatchBytes on its boundary in the file, written with one call when a page
+  // beyond it comes, a page still to come as zeros until it is written in its turn: the
+  // system then caches each window whole, as one unit that one fault maps when the file is
+  // read.
   KeyStatus write(uint32_t id, uint8_t* page) {
     put_u32(page + 8, id);
     btree::seal_page(page, g_.page_size);
-    if (!batch_.empty() && (id != batch_first_ + batch_pages_ || batch_.size() >= kBatchBytes)) {
+    const uint32_t per_window = static_cast<uint32_t>(kBatchBytes / g_.page_size);
+    const uint32_t window = id / per_window * per_window;
+    if (gathered_ != 0 && window != window_) {
+      if (window < window_) {  // its window went to the file with zeros in its place
+        storage::Status st = f_.file->write(uint64_t{id} * g_.page_size, {page, g_.page_size});
+        return st.ok() ? KeyStatus::Ok() : io_error(st, f_.path);
+      }
       KeyStatus s = flush_writes();
       if (!s.ok()) return s;
     }
-    if (batch_.empty()) batch_first_ = id;
-    batch_.insert(batch_.end(), page, page + g_.page_size);
-    ++batch_pages_;
+    if (gathered_ == 0) {
+      window_ = window;
+      batch_.assign(kBatchBytes, 0);
+      lowest_ = highest_ = id;
+    }
+    std::memcpy(batch_.data() + uint64_t{id - window_} * g_.page_size, page, g_.page_size);
+    lowest_ = std::min(lowest_, id);
+    highest_ = std::max(highest_, id);
+    ++gathered_;
     return KeyStatus::Ok();
   }
 
   KeyStatus flush_writes() {
-    if (batch_.empty()) return KeyStatus::Ok();
-    storage::Status st = f_.file->write(uint64_t{batch_first_} * g_.page_size, batch_);
-    batch_.clear();
-    batch_pages_ = 0;
+    if (gathered_ == 0) return KeyStatus::Ok();
+    gathered_ = 0;
+    const std::span<const uint8_t> pages(batch_.data() + uint64_t{lowest_ - window_} * g_.page_size,
+                                         uint64_t{highest_ - lowest_ + 1} * g_.page_size);
+    storage::Status st = f_.file->write(uint64_t{lowest_} * g_.page_size, pages);
     return st.ok() ? KeyStatus::Ok() : io_error(st, f_.path);
   }
 
-  static constexpr std::size_t kBatchBytes = 256u << 10;
+  static constexpr std::size_t kBatchBytes = 2u << 20;  // a huge page; page sizes divide it
   KeyFile::Impl& f_;
   const Geometry& g_;
   uint32_t next_page_ = 1;
@@ -989,9 +1007,10 @@ class TreeWriter {
   uint32_t leaf_id_ = 0;
   bool leaf_open_ = false;
   std::vector<Level> levels_;
-  std::vector<uint8_t> batch_;
-  uint32_t batch_first_ = 0;
-  uint32_t batch_pages_ = 0;
+  std::vector<uint8_t> batch_;  // the window's pages, from window_ on
+  uint32_t window_ = 0;
+  uint32_t lowest_ = 0, highest_ = 0;  // the window's pages gathered lie between these
+  uint32_t gathered_ = 0;
   uint32_t root_ = 1;
   uint32_t root_level_ = 0;
   uint64_t entries_ = 0;

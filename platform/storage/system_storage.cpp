@@ -143,20 +143,25 @@ class PosixFile final : public RandomFile {
     const uint64_t end = offset + length;
     note_write(end);
     if (view_ == nullptr || offset < view_offset_ || end > view_offset_ + kView) {
-      const uint64_t start = page_below(offset);
+      // On a unit's boundary in the file and in memory alike: where the file's cache holds a
+      // whole unit, one fault then makes all of it writable, with one notice to the file
+      // system instead of one per page.
+      const uint64_t start = offset / kHugePage * kHugePage;
       if (end > start + kView) return nullptr;
       unmap();
       struct stat st;
       if (::fstat(fd_, &st) != 0) return nullptr;
-      void* p = ::mmap(nullptr, kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
-                       static_cast<off_t>(start));
+      void* p = map_on_huge_boundary(kView, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                                     static_cast<off_t>(start));
       if (p == MAP_FAILED) return nullptr;
       view_ = static_cast<uint8_t*>(p);
       view_offset_ = start;
-      handed_until_ = std::min(handed_until_, start);
+      handed_until_ = std::min(handed_until_, page_below(offset));
       // What the file holds is backed already; beyond its end zeros are written ahead.
       backed_until_ = std::clamp<uint64_t>(static_cast<uint64_t>(st.st_size), start, start + kView);
-      filled_until_ = start;
+      // Pages before the first store are left as they are: made writable, each would be
+      // written back at the next sync.
+      filled_until_ = page_below(offset);
     }
     if (!back_for_writing(end)) return nullptr;
     stored_until_ = std::max(stored_until_, end);
@@ -301,9 +306,11 @@ class PosixFile final : public RandomFile {
   // sync that ends it, which then waits for all of them: the pages stored so far go to the
   // disk meanwhile, a stretch at a time, while the stores go on. Only a sync makes them
   // durable, as before.
+  // Only whole units behind the stores: a unit written back while stores still go into it
+  // would be written again, and its stores would each wait for the disk.
   static constexpr uint64_t kHandOver = uint64_t{1} << 20;
   void hand_over_stored() {
-    const uint64_t end = page_below(stored_until_);
+    const uint64_t end = stored_until_ / kHugePage * kHugePage;
     if (handed_until_ == kNotHanded || end < handed_until_ + kHandOver) return;
     (void)::sync_file_range(fd_, static_cast<off_t>(handed_until_),
                             static_cast<off_t>(end - handed_until_), SYNC_FILE_RANGE_WRITE);
@@ -318,12 +325,14 @@ class PosixFile final : public RandomFile {
     if (end <= filled_until_) return true;
     const uint64_t ahead = std::max(end, filled_until_ + stretch_ahead_);
     const uint64_t to = std::min(view_offset_ + kView, page_above(ahead));
-    // One write of the whole stretch puts its pages into large units of the page cache, which
-    // suits long runs of stores with no sync between; but a store into a unit has the whole
-    // unit written back at the next sync. So where syncs come between the stores, the zeros
-    // go a page at a time.
-    static const std::vector<uint8_t> zeros(kWritingAhead, 0);
-    const uint64_t piece = synced_since_fill_ ? page_bytes() : kWritingAhead;
+    // Zeros written a whole huge unit at a time, on its boundary, put the file's pages into
+    // huge units of the system's cache, which suits long runs of stores with no sync between,
+    // and any reader after: one fault maps a whole unit. But a store into a unit has the
+    // whole unit written back at the next sync, so where syncs come between the stores, the
+    // zeros go a page at a time.
+    static const std::vector<uint8_t> zeros(kHugePage, 0);
+    const uint64_t piece = synced_since_fill_ ? page_bytes() : kHugePage;
+    const uint64_t back_to = (to + piece - 1) / piece * piece;
     if (backed_until_ < to) {
       hand_over_stored();
       // Zeros go only beyond what the file holds now, whoever wrote it since.
@@ -336,7 +345,7 @@ class PosixFile final : public RandomFile {
       struct statvfs fs;
       if (backed_until_ < to &&
           (::fstatvfs(fd_, &fs) != 0 ||
-           uint64_t{fs.f_bavail} * fs.f_frsize < kSpareForViews + (to - backed_until_))) {
+           uint64_t{fs.f_bavail} * fs.f_frsize < kSpareForViews + (back_to - backed_until_))) {
         return false;
       }
       stretch_ahead_ =
@@ -344,7 +353,8 @@ class PosixFile final : public RandomFile {
       synced_since_fill_ = false;
     }
     while (backed_until_ < to) {
-      const std::size_t n = static_cast<std::size_t>(std::min(to - backed_until_, piece));
+      const std::size_t n = static_cast<std::size_t>(
+          std::min(back_to - backed_until_, piece - backed_until_ % piece));
       note_write(backed_until_ + n);
       const ssize_t put = ::pwrite(fd_, zeros.data(), n, static_cast<off_t>(backed_until_));
       if (put < 0 && errno == EINTR) continue;
@@ -370,9 +380,11 @@ class PosixFile final : public RandomFile {
   // cached pages around it too), and filling a whole stretch ahead costs a dozen or more: the
   // first query of a fresh process, scattered over a large file, paid for dozens of stretches.
   // So a stretch is read by pread until it has been read often enough to be worth its faults;
-  // a page not in the system's cache then costs one page from the disk either way.
-  static constexpr uint64_t kStretch = uint64_t{512} << 10;
-  static constexpr uint8_t kReadsBeforeFaults = 4;
+  // a page not in the system's cache then costs one page from the disk either way. A stretch
+  // is a huge unit: where the cache holds the file in such units (as it does for files
+  // written in long runs here), its first fault maps the whole stretch.
+  static constexpr uint64_t kStretch = kHugePage;
+  static constexpr uint8_t kReadsBeforeFaults = 2;
 
   // Whether [offset, end) lies in stretches read often enough to come through the view.
   bool warm(uint64_t offset, uint64_t end) const {

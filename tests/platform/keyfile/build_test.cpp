@@ -102,18 +102,22 @@ TEST_P(Build, BuildsTheModelThenTakesChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Build,
-    ::testing::Values(BuildCase{"empty", 256, 8, false, 0, 1, 1 << 20},
-                      BuildCase{"one", 256, 8, true, 1, 1, 1 << 20},
-                      BuildCase{"one_page", 256, 8, false, leaf_fill(256, 8), 1000, 1 << 20},
-                      BuildCase{"one_page_and_one", 256, 8, false, leaf_fill(256, 8) + 1, 1000,
-                                1 << 20},
-                      BuildCase{"levels_small_pages", 256, 39, false, 3000, 400, 1 << 20},
-                      BuildCase{"unique_with_duplicates", 256, 8, true, 3000, 700, 1 << 20},
-                      BuildCase{"unique_one_value", 512, 4, true, 500, 1, 1 << 20},
-                      BuildCase{"runs_on_disk", 512, 39, false, 5000, 900, 2048},
-                      BuildCase{"runs_on_disk_unique", 256, 8, true, 5000, 1500, 1000},
-                      BuildCase{"one_byte_values", 256, 1, true, 2000, 256, 1 << 20},
-                      BuildCase{"long_values", 4096, 200, false, 3000, 50, 1 << 20}),
+    ::testing::Values(
+        BuildCase{"empty", 256, 8, false, 0, 1, 1 << 20},
+        BuildCase{"one", 256, 8, true, 1, 1, 1 << 20},
+        BuildCase{"one_page", 256, 8, false, leaf_fill(256, 8), 1000, 1 << 20},
+        BuildCase{"one_page_and_one", 256, 8, false, leaf_fill(256, 8) + 1, 1000, 1 << 20},
+        BuildCase{"levels_small_pages", 256, 39, false, 3000, 400, 1 << 20},
+        BuildCase{"unique_with_duplicates", 256, 8, true, 3000, 700, 1 << 20},
+        BuildCase{"unique_one_value", 512, 4, true, 500, 1, 1 << 20},
+        BuildCase{"runs_on_disk", 512, 39, false, 5000, 900, 2048},
+        BuildCase{"runs_on_disk_unique", 256, 8, true, 5000, 1500, 1000},
+        BuildCase{"one_byte_values", 256, 1, true, 2000, 256, 1 << 20},
+        BuildCase{"long_values", 4096, 200, false, 3000, 50, 1 << 20},
+        // Pages written in windows of 2 MiB: over 16,000 small pages, four
+        // interior entries to a page, so that interior pages numbered after a
+        // leaf still to come fall in every window and across their edges.
+        BuildCase{"many_windows_of_pages", 256, 40, false, 60000, 1u << 30, 16u << 20}),
     [](const ::testing::TestParamInfo<BuildCase>& i) { return std::string(i.param.name); });
 
 TEST(BuildDurability, BuiltTreeIsSyncedAndSurvivesAPowerCut) {

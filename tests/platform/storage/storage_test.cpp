@@ -184,7 +184,7 @@ TEST_P(StorageBehaviour, SmallReadsSeeEveryChange) {
 // after another handle changed the file or grew it beyond the view's room, all give what the
 // file holds. Through the fault-injecting storage too, whose failed reads change nothing.
 TEST_P(StorageBehaviour, SmallReadsAgreeInEveryStretch) {
-  constexpr uint64_t kStretch = uint64_t{512} << 10;
+  constexpr uint64_t kStretch = uint64_t{2} << 20;
   struct Case {
     const char* name;
     uint64_t size;
@@ -315,9 +315,11 @@ TEST_P(StorageBehaviour, WarmReadsAtTheEdgesOfTheFile) {
 }
 
 // A long run of stores through the writing view with no sync between, as a bulk append makes:
-// its pages go to the disk a stretch at a time as it goes. Whatever was handed over so far, the
-// file holds exactly what was stored, read by this handle and another, after a truncation back
-// into what was handed over and the stores after it, and after the sync that ends the run.
+// its pages go to the disk a stretch at a time as it goes, and it moves on to views further on,
+// each from a huge unit's boundary before its first store. Whatever was handed over so far, the
+// file holds exactly what was stored, read by this handle and another: after a rewrite in a
+// view before where its stores began, after a truncation back into what was handed over and
+// the stores after it, and after the sync that ends the run.
 TEST_P(StorageBehaviour, LongRunsOfViewStoresReadBackWhole) {
   std::unique_ptr<RandomFile> f, other;
   ASSERT_TRUE(storage().open(path("L.DAT"), OpenMode::kCreate, &f).ok());
@@ -347,8 +349,20 @@ TEST_P(StorageBehaviour, LongRunsOfViewStoresReadBackWhole) {
     ASSERT_TRUE(storage().open(path("L.DAT"), OpenMode::kExisting, &other).ok());
     ASSERT_EQ(read_all(*other), model) << when << ", through another handle";
   };
-  store_until(uint64_t{5} << 20);
-  holds_the_model("after 5 MiB of stores");
+  store_until(uint64_t{9} << 20);
+  auto rewrite = [&](uint64_t at) {
+    const std::string b(100, '#');
+    uint8_t* view = f->map_for_writing(at, b.size());
+    if (view == nullptr) {
+      ASSERT_FALSE(real_);
+      ASSERT_TRUE(f->write(at, bytes(b)).ok());
+    } else {
+      std::memcpy(view, b.data(), b.size());
+    }
+    model.replace(at, b.size(), b);
+  };
+  rewrite((uint64_t{7} << 20) + 5);  // the second view begins at 6 MiB, its stores near 8 MiB
+  holds_the_model("after 9 MiB of stores and a rewrite");
   end = (uint64_t{3} << 19) + 123;  // back into what went to the disk
   store_until(uint64_t{4} << 20);
   holds_the_model("after a truncation and more stores");
