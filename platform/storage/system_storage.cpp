@@ -291,6 +291,7 @@ class PosixFile final : public RandomFile {
   static constexpr uint64_t kLeastAhead = uint64_t{64} << 10;
   static constexpr uint64_t kWritingAhead = uint64_t{1} << 20;
   static constexpr uint64_t kSpareForViews = uint64_t{64} << 20;
+  static constexpr uint64_t kHugeUnitsFrom = uint64_t{16} << 20;
 
   void note_reserved(uint64_t bytes) {
     if (bytes == reserved_) return;
@@ -326,13 +327,15 @@ class PosixFile final : public RandomFile {
     const uint64_t ahead = std::max(end, filled_until_ + stretch_ahead_);
     const uint64_t to = std::min(view_offset_ + kView, page_above(ahead));
     // Zeros written a whole huge unit at a time, on its boundary, put the file's pages into
-    // huge units of the system's cache, which suits long runs of stores with no sync between,
-    // and any reader after: one fault maps a whole unit. But a store into a unit has the
-    // whole unit written back at the next sync, so where syncs come between the stores, the
-    // zeros go a page at a time.
+    // huge units of the system's cache, which any reader after maps with one fault each. A
+    // huge unit costs more to set up than it saves where a file has few of them, so the first
+    // kHugeUnitsFrom of a file go in pieces of kWritingAhead (units of the cache too, if
+    // smaller ones). And a store into a unit has the whole unit written back at the next
+    // sync, so where syncs come between the stores, the zeros go a page at a time.
     static const std::vector<uint8_t> zeros(kHugePage, 0);
-    const uint64_t piece = synced_since_fill_ ? page_bytes() : kHugePage;
-    const uint64_t back_to = (to + piece - 1) / piece * piece;
+    const bool huge = !synced_since_fill_ && backed_until_ >= kHugeUnitsFrom;
+    const uint64_t piece = synced_since_fill_ ? page_bytes() : huge ? kHugePage : kWritingAhead;
+    const uint64_t back_to = huge ? (to + kHugePage - 1) / kHugePage * kHugePage : to;
     if (backed_until_ < to) {
       hand_over_stored();
       // Zeros go only beyond what the file holds now, whoever wrote it since.
@@ -354,7 +357,7 @@ class PosixFile final : public RandomFile {
     }
     while (backed_until_ < to) {
       const std::size_t n = static_cast<std::size_t>(
-          std::min(back_to - backed_until_, piece - backed_until_ % piece));
+          std::min(back_to - backed_until_, huge ? piece - backed_until_ % piece : piece));
       note_write(backed_until_ + n);
       const ssize_t put = ::pwrite(fd_, zeros.data(), n, static_cast<off_t>(backed_until_));
       if (put < 0 && errno == EINTR) continue;

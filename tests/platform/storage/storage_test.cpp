@@ -316,7 +316,8 @@ TEST_P(StorageBehaviour, WarmReadsAtTheEdgesOfTheFile) {
 
 // A long run of stores through the writing view with no sync between, as a bulk append makes:
 // its pages go to the disk a stretch at a time as it goes, and it moves on to views further on,
-// each from a huge unit's boundary before its first store. Whatever was handed over so far, the
+// each from a huge unit's boundary before its first store, the zeros ahead in whole huge units
+// past the first 16 MiB. Whatever was handed over so far, the
 // file holds exactly what was stored, read by this handle and another: after a rewrite in a
 // view before where its stores began, after a truncation back into what was handed over and
 // the stores after it, and after the sync that ends the run.
@@ -349,7 +350,7 @@ TEST_P(StorageBehaviour, LongRunsOfViewStoresReadBackWhole) {
     ASSERT_TRUE(storage().open(path("L.DAT"), OpenMode::kExisting, &other).ok());
     ASSERT_EQ(read_all(*other), model) << when << ", through another handle";
   };
-  store_until(uint64_t{9} << 20);
+  store_until(uint64_t{19} << 20);
   auto rewrite = [&](uint64_t at) {
     const std::string b(100, '#');
     uint8_t* view = f->map_for_writing(at, b.size());
@@ -362,7 +363,7 @@ TEST_P(StorageBehaviour, LongRunsOfViewStoresReadBackWhole) {
     model.replace(at, b.size(), b);
   };
   rewrite((uint64_t{7} << 20) + 5);  // the second view begins at 6 MiB, its stores near 8 MiB
-  holds_the_model("after 9 MiB of stores and a rewrite");
+  holds_the_model("after 19 MiB of stores and a rewrite");
   end = (uint64_t{3} << 19) + 123;  // back into what went to the disk
   store_until(uint64_t{4} << 20);
   holds_the_model("after a truncation and more stores");
