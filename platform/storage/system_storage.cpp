@@ -30,6 +30,8 @@ uint64_t page_bytes() {
 }
 uint64_t page_below(uint64_t at) { return at / page_bytes() * page_bytes(); }
 uint64_t page_above(uint64_t at) { return page_below(at + page_bytes() - 1); }
+uint64_t unit_below(uint64_t at) { return at / kHugePage * kHugePage; }
+uint64_t unit_above(uint64_t at) { return unit_below(at + kHugePage - 1); }
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -146,7 +148,7 @@ class PosixFile final : public RandomFile {
       // On a unit's boundary in the file and in memory alike: where the file's cache holds a
       // whole unit, one fault then makes all of it writable, with one notice to the file
       // system instead of one per page.
-      const uint64_t start = offset / kHugePage * kHugePage;
+      const uint64_t start = unit_below(offset);
       if (end > start + kView) return nullptr;
       unmap();
       struct stat st;
@@ -306,12 +308,11 @@ class PosixFile final : public RandomFile {
   // A long run of stores with no sync between would otherwise leave every page of it to the
   // sync that ends it, which then waits for all of them: the pages stored so far go to the
   // disk meanwhile, a stretch at a time, while the stores go on. Only a sync makes them
-  // durable, as before.
-  // Only whole units behind the stores: a unit written back while stores still go into it
-  // would be written again, and its stores would each wait for the disk.
+  // durable, as before. Only whole units behind the stores: a unit written back while stores
+  // still go into it would be written again, and its stores would each wait for the disk.
   static constexpr uint64_t kHandOver = uint64_t{1} << 20;
   void hand_over_stored() {
-    const uint64_t end = stored_until_ / kHugePage * kHugePage;
+    const uint64_t end = unit_below(stored_until_);
     if (handed_until_ == kNotHanded || end < handed_until_ + kHandOver) return;
     (void)::sync_file_range(fd_, static_cast<off_t>(handed_until_),
                             static_cast<off_t>(end - handed_until_), SYNC_FILE_RANGE_WRITE);
@@ -335,7 +336,7 @@ class PosixFile final : public RandomFile {
     static const std::vector<uint8_t> zeros(kHugePage, 0);
     const bool huge = !synced_since_fill_ && backed_until_ >= kHugeUnitsFrom;
     const uint64_t piece = synced_since_fill_ ? page_bytes() : huge ? kHugePage : kWritingAhead;
-    const uint64_t back_to = huge ? (to + kHugePage - 1) / kHugePage * kHugePage : to;
+    const uint64_t back_to = huge ? unit_above(to) : to;
     if (backed_until_ < to) {
       hand_over_stored();
       // Zeros go only beyond what the file holds now, whoever wrote it since.
